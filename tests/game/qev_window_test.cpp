@@ -406,22 +406,41 @@ bool CursorDrawnAt(Display* x, int rootX, int rootY) {
   return orange >= 4;
 }
 
-// Alt+Enter to full screen and back, the mouse left alone: the pointer
-// stays over the same point of the game (the frame is scaled by 1.28 to
-// cover the 1024 x 768 screen), and the game's cursor is drawn there at
-// once. (SDL put the pointer back by the window's old place: above the
-// window, with no cursor until the mouse moved.)
-TEST_F(QevWindowTest, AltEnterTwiceKeepsThePointerOverTheSamePointOfTheGame) {
+// Alt+Enter to full screen and back, the mouse left alone, in a window the
+// player moved: the window comes back where the player put it (it came
+// back centred: the toolkit had it at the screen's corner until the server
+// told otherwise), the pointer stays over the same point of the game (the
+// frame is scaled by 1.28 to cover the 1024 x 768 screen), and the game's
+// cursor is drawn there at once. (SDL put the pointer back by the window's
+// old place: above the window, with no cursor until the mouse moved.)
+// Then the window is framed and sized from outside, as a tiling window
+// manager sizes a window to its tile whatever size it asks for: the game
+// shows its frame scaled with its proportions kept, bars beside it, and
+// the pointer acts where the player sees it: the game's cursor is drawn at
+// the pointer, and a click on Options where the window shows Options opens
+// the options (the picture was stretched, the cursor drawn by the window's
+// frame off the pointer, and the click went to the unscaled point below).
+TEST_F(QevWindowTest, TheWindowKeepsItsPlaceAndThePointerItsPointOfTheGame) {
   if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
   Display* x = mX.get();
-  const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt");
+  // Without the splash screen, which takes the mouse while it shows.
+  const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt", "", "splashtime=0");
   ASSERT_GT(pid, 0);
   GameEnder end{pid};
   const Window window = TitleWindowOf(pid);
   ASSERT_NE(window, 0u) << Read(mRoot / "stderr.txt");
-  const ScreenRect windowed = PlaceOf(x, window);
-  ASSERT_EQ(windowed.width, 800);
+  ASSERT_EQ(PlaceOf(x, window).width, 800);
+  // The player moves the window off the middle of the screen.
+  XMoveWindow(x, window, 10, 20);
+  XSync(x, False);
+  ScreenRect windowed;
+  ASSERT_TRUE(Within(std::chrono::seconds(5),
+                     [&] {
+                       windowed = PlaceOf(x, window);
+                       return windowed.left == 10 && windowed.top == 20;
+                     }))
+      << windowed.left << ", " << windowed.top;
   // The pointer on the game's point (100, 50).
   XTestFakeMotionEvent(x, -1, windowed.left + 100, windowed.top + 50, CurrentTime);
   XSync(x, False);
@@ -443,15 +462,53 @@ TEST_F(QevWindowTest, AltEnterTwiceKeepsThePointerOverTheSamePointOfTheGame) {
 
   PressAltEnter(x);
   ScreenRect back;
-  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] {
-    back = PlaceOf(x, window);
-    return back.width == 800 && back.left == windowed.left && back.top == windowed.top;
-  })) << "the game did not go back to its window";
+  ASSERT_TRUE(Within(std::chrono::seconds(10),
+                     [&] {
+                       back = PlaceOf(x, window);
+                       return back.width == 800 && back.left == windowed.left &&
+                              back.top == windowed.top;
+                     }))
+      << "the game did not go back to its window where it stood: " << back.width << " wide at "
+      << back.left << ", " << back.top;
   EXPECT_TRUE(Within(std::chrono::seconds(2), pointerAt(back.left + 100, back.top + 50)))
       << "window at " << back.left << ", " << back.top << ": the pointer is at " << rootX << ", "
       << rootY;
   EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return CursorDrawnAt(x, rootX, rootY); }))
       << "window: no cursor at " << rootX << ", " << rootY;
+
+  // A window manager's frame (4 pixels, a 24-pixel title bar), then a
+  // 1000 x 700 tile: the frame scaled by 7/6 (700 / 600), 33 pixels of bar
+  // on either side.
+  const long frame[4] = {4, 4, 24, 4};
+  XChangeProperty(x, window, XInternAtom(x, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(frame), 4);
+  XResizeWindow(x, window, 1000, 700);
+  XSync(x, False);
+  ASSERT_TRUE(Within(std::chrono::seconds(5), [&] { return PlaceOf(x, window).width == 1000; }));
+  // Options is at the game's (400, 414): the window's (500, 483).
+  const int optionsX = windowed.left + 500, optionsY = windowed.top + 483;
+  XTestFakeMotionEvent(x, -1, optionsX, optionsY, CurrentTime);
+  XSync(x, False);
+  const auto pixel = [&](int windowX, int windowY) {
+    XImage* image = XGetImage(x, window, windowX, windowY, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long value = image != nullptr ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0xFFFFFFFF;
+    if (image != nullptr) XDestroyImage(image);
+    return value;
+  };
+  EXPECT_TRUE(Within(std::chrono::seconds(5),
+                     [&] {
+                       return pixel(15, 350) == 0 && pixel(985, 350) == 0 && pixel(45, 350) != 0 &&
+                              pixel(955, 350) != 0;
+                     }))
+      << "no bars beside the scaled frame: " << std::hex << pixel(15, 350) << " " << pixel(45, 350);
+  EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return CursorDrawnAt(x, optionsX, optionsY); }))
+      << "scaled: no cursor at the pointer";
+  XTestFakeButtonEvent(x, 1, True, CurrentTime);
+  XTestFakeButtonEvent(x, 1, False, CurrentTime);
+  XSync(x, False);
+  EXPECT_TRUE(Within(std::chrono::seconds(10), [&] {
+    return Read(mRoot / "stdout.txt").find("sample: options shown") != std::string::npos;
+  })) << Read(mRoot / "stdout.txt");
 
   RequestClose(x, window);
   end.pid = -1;

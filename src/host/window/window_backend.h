@@ -55,6 +55,9 @@ class WindowBackend {
   // The outer rectangle, and the client rectangle (left and top 0).
   virtual Rect GetWindowRect(WindowHandle window) = 0;
   virtual Rect GetClientRect(WindowHandle window) = 0;
+  // Where the client area's top-left corner is, in screen coordinates (the
+  // outer rectangle's corner plus the frame's left and top edges).
+  virtual void GetClientOrigin(WindowHandle window, int& x, int& y) = 0;
   virtual void Show(WindowHandle window, ShowCommand command) = 0;
   virtual bool IsVisible(WindowHandle window) = 0;
   virtual bool IsMinimized(WindowHandle window) = 0;

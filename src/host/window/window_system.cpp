@@ -253,6 +253,15 @@ Rect WindowSystem::GetClientRect(WindowHandle window) {
   return mBackend->GetClientRect(window);
 }
 
+bool WindowSystem::ClientToScreen(WindowHandle window, int& x, int& y) {
+  if (!IsWindow(window) || IsHostWindow(window)) return false;
+  int left = 0, top = 0;
+  mBackend->GetClientOrigin(window, left, top);
+  x += left;
+  y += top;
+  return true;
+}
+
 bool WindowSystem::Show(WindowHandle window, ShowCommand command) {
   if (!IsWindow(window) || IsHostWindow(window)) return false;
   const bool wasOnScreen = mBackend->IsVisible(window) && !mBackend->IsMinimized(window);

@@ -80,6 +80,9 @@ class WindowSystem {
   // The client area: left and top 0, right and bottom its size (a host
   // window's as its program has it).
   Rect GetClientRect(WindowHandle window);
+  // Adds the client area's screen position to a point of it (false for a
+  // handle that names no own window).
+  bool ClientToScreen(WindowHandle window, int& x, int& y);
   bool Show(WindowHandle window, ShowCommand command);
   bool IsVisible(WindowHandle window);
   bool IsMinimized(WindowHandle window);

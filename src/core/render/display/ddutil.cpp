@@ -313,9 +313,17 @@ Result CDisplay::Present() {
 
 Result CDisplay::UpdateBounds() {
   if (mWindowed) {
-    const host::window::Rect outer = mWindows.GetWindowRect(mWindow);
+    // The client area at the frame's size: a window that was given another
+    // size from outside (a tiling window manager gives a window the size of
+    // its tile) shows the frame scaled with its proportions kept, as full
+    // screen does, so that its pixels keep counting as the frame's.
+    int left = 0;
+    int top = 0;
+    mWindows.ClientToScreen(mWindow, left, top);
     const host::window::Rect client = mWindows.GetClientRect(mWindow);
-    mBounds = TRect(outer.left, outer.top, outer.left + client.Width(), outer.top + client.Height());
+    const int width = mBackBuffer ? static_cast<int>(mBackBuffer->Width()) : client.Width();
+    const int height = mBackBuffer ? static_cast<int>(mBackBuffer->Height()) : client.Height();
+    mBounds = TRect(left, top, left + width, top + height);
   } else if (mDirectDraw) {
     const auto& mode = mDirectDraw->CurrentMode();
     mBounds = TRect(0, 0, static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height));

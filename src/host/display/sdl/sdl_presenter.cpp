@@ -120,11 +120,13 @@ void SdlPresenter::Show(const Surface& front, const TRect& area, const TRect& wa
     mTextureHeight = h;
   }
   if (whole.Width() != mLogicalWidth || whole.Height() != mLogicalHeight) {
-    // A window larger than the frame (full screen on the desktop's mode)
-    // shows it scaled with its proportions kept, bars around it; SDL then
-    // reports the mouse in the frame's pixels. A window partly off the
-    // screen keeps the frame's size: only its part on the screen has
-    // pixels, shown at their place.
+    // A window of another size than the frame (full screen on the
+    // desktop's mode, or a window a window manager sized) shows it scaled
+    // with its proportions kept, bars around it; SDL then reports the mouse
+    // in the frame's pixels (the wheel's place aside, which the window
+    // backend scales itself). A window partly off the screen keeps the
+    // frame's size: only its part on the screen has pixels, shown at their
+    // place.
     SDL_RenderSetLogicalSize(mRenderer, whole.Width(), whole.Height());
     mLogicalWidth = whole.Width();
     mLogicalHeight = whole.Height();

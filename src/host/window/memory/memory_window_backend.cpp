@@ -110,6 +110,13 @@ Rect MemoryWindowBackend::GetClientRect(WindowHandle window) {
   return {0, 0, outer.Width(), outer.Height()};
 }
 
+// A memory window has no frame: its client area is its whole rectangle.
+void MemoryWindowBackend::GetClientOrigin(WindowHandle window, int& x, int& y) {
+  const Rect outer = GetWindowRect(window);
+  x = outer.left;
+  y = outer.top;
+}
+
 void MemoryWindowBackend::Show(WindowHandle window, ShowCommand command) {
   auto it = mWindows.find(window);
   if (it == mWindows.end()) return;

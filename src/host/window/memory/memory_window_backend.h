@@ -104,6 +104,7 @@ class MemoryWindowBackend : public WindowBackend {
   void SetPlacement(WindowHandle window, const Rect& outer) override;
   Rect GetWindowRect(WindowHandle window) override;
   Rect GetClientRect(WindowHandle window) override;
+  void GetClientOrigin(WindowHandle window, int& x, int& y) override;
   void Show(WindowHandle window, ShowCommand command) override;
   bool IsVisible(WindowHandle window) override;
   bool IsMinimized(WindowHandle window) override;

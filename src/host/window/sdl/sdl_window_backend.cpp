@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -185,11 +186,13 @@ void SdlWindowBackend::DestroyNativeWindow(WindowHandle window) {
     // The host may have taken our window down with its own already, or
     // another program destroyed it.
     mPointerAtShow.erase(window);
+    mWindowedPlace.erase(window);
     DestroyWindowThatMayBeGone(info.info.x11.display, info.info.x11.window,
                           [&] { mWindows.erase(it); });
     return;
   }
   mPointerAtShow.erase(window);
+  mWindowedPlace.erase(window);
   mWindows.erase(it);
 }
 
@@ -224,6 +227,11 @@ Rect SdlWindowBackend::GetClientRect(WindowHandle window) {
   int w = 0, h = 0;
   SDL_GetWindowSize(sdl, &w, &h);
   return {0, 0, w, h};
+}
+
+void SdlWindowBackend::GetClientOrigin(WindowHandle window, int& x, int& y) {
+  x = y = 0;
+  if (SDL_Window* sdl = SdlWindow(window)) SDL_GetWindowPosition(sdl, &x, &y);
 }
 
 void SdlWindowBackend::Show(WindowHandle window, ShowCommand command) {
@@ -270,8 +278,24 @@ void SdlWindowBackend::SetFullScreen(WindowHandle window, bool fullScreen) {
   if (!sdl || mEmbedded.count(window) != 0) return;
   // Full screen keeps the desktop's mode: the window covers its monitor and
   // the presenter scales the frame into it.
+  const bool wasFullScreen = IsFullScreen(window);
+  if (fullScreen && !wasFullScreen) {
+    SDL_Rect& place = mWindowedPlace[window];
+    SDL_GetWindowPosition(sdl, &place.x, &place.y);
+    SDL_GetWindowSize(sdl, &place.w, &place.h);
+  }
   KeepPointer(window);
   SDL_SetWindowFullscreen(sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  const auto place = mWindowedPlace.find(window);
+  if (!fullScreen && wasFullScreen && place != mWindowedPlace.end()) {
+    // SDL has the window where it stood full screen until the server (or
+    // the window manager, which puts it back in its own time) reports its
+    // place: it goes back to where it stood before at once, so that whoever
+    // asks for its place now hears of that one (a window placed by its
+    // full-screen place would land in the screen's corner).
+    SDL_SetWindowPosition(sdl, place->second.x, place->second.y);
+    SDL_SetWindowSize(sdl, place->second.w, place->second.h);
+  }
   ReturnPointer(true);
   if (!fullScreen) return;
   // SDL asks the window manager to cover the monitor and takes the window
@@ -430,6 +454,14 @@ void SdlWindowBackend::ReturnPointer(bool force) {
     mKeptPointer = KeptPointer{};
     return;
   }
+  // A pointer the player has moved since it was put back is the player's
+  // again: it stays where the player has it when the window changes later.
+  PointerPlace now;
+  if (!force && ReadPointer(sdl, now) &&
+      (now.rootX != mKeptPointer.rootX || now.rootY != mKeptPointer.rootY)) {
+    mKeptPointer = KeptPointer{};
+    return;
+  }
   int x = mKeptPointer.rootX;
   int y = mKeptPointer.rootY;
   if (mKeptPointer.inFrame) {
@@ -565,6 +597,17 @@ void SdlWindowBackend::HandleEvent(const SDL_Event& event) {
     return;
   }
   SDL_Event own = event;
+  if (event.type == SDL_MOUSEWHEEL) {
+    // SDL gives the other mouse events in the pixels of the frame that the
+    // window shows scaled, but the wheel's place in the window's own.
+    SDL_Window* sdl = SDL_GetWindowFromID(event.wheel.windowID);
+    if (SDL_Renderer* renderer = sdl != nullptr ? SDL_GetRenderer(sdl) : nullptr) {
+      float frameX = 0, frameY = 0;
+      SDL_RenderWindowToLogical(renderer, event.wheel.mouseX, event.wheel.mouseY, &frameX, &frameY);
+      own.wheel.mouseX = static_cast<int>(std::floor(frameX));
+      own.wheel.mouseY = static_cast<int>(std::floor(frameY));
+    }
+  }
   if (event.type == SDL_MOUSEMOTION) {
     mToldPointer[event.motion.windowID] = ToldPointer{event.motion.x, event.motion.y, true};
   } else if (const auto told = mToldPointer.find(

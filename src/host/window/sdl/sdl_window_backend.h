@@ -49,6 +49,7 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   void SetPlacement(WindowHandle window, const Rect& outer) override;
   Rect GetWindowRect(WindowHandle window) override;
   Rect GetClientRect(WindowHandle window) override;
+  void GetClientOrigin(WindowHandle window, int& x, int& y) override;
   void Show(WindowHandle window, ShowCommand command) override;
   bool IsVisible(WindowHandle window) override;
   bool IsMinimized(WindowHandle window) override;
@@ -169,6 +170,9 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
     int y = 0;
   };
   std::map<WindowHandle, ScreenPoint> mPointerAtShow;
+  // Where each window's client area stood before it went full screen, for
+  // its way back.
+  std::map<WindowHandle, SDL_Rect> mWindowedPlace;
 
   WindowSystem* mSystem = nullptr;
   SdlEventTranslator mTranslator{*this};

@@ -147,6 +147,19 @@ TEST_F(CDisplayTest, WindowedPresentCopiesTheBackBufferIntoTheClientArea) {
   mWindows->SetPlacement(mWindow, {900, 700, 1540, 1180});
   display->UpdateBounds();
   EXPECT_EQ(display->Present(), Result::DD_OK);
+
+  // A window given another size from outside (a tiling window manager)
+  // still shows the frame at its own size, for the presenter to scale into
+  // the window: its pixels count as the frame's, the mouse's too.
+  mWindows->SetPlacement(mWindow, {30, 40, 1310, 1000});
+  display->UpdateBounds();
+  EXPECT_EQ(display->Bounds(), TRect(30, 40, 670, 520));
+  ASSERT_EQ(display->Present(), Result::DD_OK);
+  const auto resized = mPresenter->LastFrame();
+  ASSERT_EQ(resized.width, 640u);
+  ASSERT_EQ(resized.height, 480u);
+  EXPECT_EQ(resized.At(15, 15) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(resized.At(25, 25) & 0xFFFFFFu, 0u);
 }
 
 TEST_F(CDisplayTest, PresentRetriesWhileStillDrawingAndRestoresLostBuffers) {

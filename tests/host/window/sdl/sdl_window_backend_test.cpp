@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "../window_test_support.h"
 #include "host/window/key_param.h"
@@ -232,7 +234,8 @@ TEST_F(SdlWindowBackendTest, TheDesktopMonitorFullScreenAndPointerAreTheServers)
 // The pointer is where the server has it, each time it is asked: after
 // every move, a warp too, and when the window moves under it without a
 // move of its own (a switch to full screen). Over the window it counts in the pixels of the
-// frame the window shows scaled, in screen coordinates.
+// frame the window shows scaled, in screen coordinates, and so do the window's clicks and
+// wheel turns.
 TEST_F(SdlWindowBackendTest, ThePointerIsReadAgainAfterItsMovesAndTheWindowsMoves) {
   RecordingProcedure procedure;
   const WindowHandle window = MakeWindow(procedure, WindowHandle::kNone, true);
@@ -267,6 +270,25 @@ TEST_F(SdlWindowBackendTest, ThePointerIsReadAgainAfterItsMovesAndTheWindowsMove
   XTestFakeMotionEvent(mX, -1, 340, 230, CurrentTime);
   XSync(mX, False);
   EXPECT_TRUE(pointerAt(100 + 200, 50 + 150)) << x << "," << y;
+  // Its clicks and wheel turns come in the frame's pixels too.
+  XTestFakeButtonEvent(mX, 1, True, CurrentTime);
+  XTestFakeButtonEvent(mX, 1, False, CurrentTime);
+  XTestFakeButtonEvent(mX, 4, True, CurrentTime);
+  XTestFakeButtonEvent(mX, 4, False, CurrentTime);
+  XSync(mX, False);
+  const auto lastAt = [&](MessageId id) -> std::optional<std::pair<int, int>> {
+    for (auto m = procedure.received.rbegin(); m != procedure.received.rend(); ++m)
+      if (m->id == id) return std::pair{LowHalf(m->lParam), HighHalf(m->lParam)};
+    return std::nullopt;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return lastAt(MessageId::kMouseWheel).has_value(); }));
+  for (const MessageId id :
+       {MessageId::kLeftButtonDown, MessageId::kLeftButtonUp, MessageId::kMouseWheel}) {
+    const auto at = lastAt(id);
+    ASSERT_TRUE(at.has_value()) << static_cast<int>(id);
+    EXPECT_LE(std::abs(at->first - 200), 1) << static_cast<int>(id) << ": " << at->first;
+    EXPECT_LE(std::abs(at->second - 150), 1) << static_cast<int>(id) << ": " << at->second;
+  }
   // Everything the move caused is taken in, and the pointer read again.
   const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
   PumpUntil([&] {
