@@ -77,13 +77,25 @@ void VTableBlock::Save() {
   // at many places is written whole at each, and its text could outgrow
   // any memory. What was stored before stays.
   TString text;
-  if (mTable && !mTable->StoredText(TPrefs::kMaxChunkLength, &text)) {
+  StoredTextLeftOut leftOut;
+  if (mTable && !mTable->StoredText(TPrefs::kMaxChunkLength, &text, &leftOut)) {
     const TString message = TString::Format(
         "The preference \"%.64s\" is not stored: its value is too long (more than %u bytes; one "
         "stored entry holds at most %u)",
         GetName().CStr(), TPrefs::kMaxChunkLength, TPrefs::kMaxChunkLength - 1);
     LogErrorFirstTime(!std::exchange(mSaidTooLong, true), message);
     return;
+  }
+  // What no text keeps (a function, an engine object) is left out: the
+  // table read back keeps what it holds there, where an empty string would
+  // take its place.
+  if (leftOut.count > 0 && !std::exchange(mSaidLeftOut, true)) {
+    const TString more =
+        leftOut.count > 1 ? TString::Format(" and %zu more", leftOut.count - 1) : TString();
+    LogError("The preference \"%.64s\" is stored without what no saved text keeps: %s%s (a saved "
+             "table keeps numbers, strings, booleans and tables, under number, string and "
+             "boolean keys)",
+             GetName().CStr(), leftOut.first.c_str(), more.CStr());
   }
   prefs->SetPref(GetName(), text, GetUser(), true);
 }
