@@ -365,24 +365,31 @@ class TableWriter {
     lua_State* L = mL;
     const int keyType = lua_type(L, -2);
     const int valueType = lua_type(L, -1);
-    const bool keyStored =
-        keyType == LUA_TNUMBER || keyType == LUA_TSTRING || keyType == LUA_TBOOLEAN;
-    if (keyStored && HasStoredText(valueType)) return true;
-    if (mLeftOut.count++ == 0) {
-      if (!keyStored) {
-        mLeftOut.first = std::string("a key that is a ") + lua_typename(L, keyType);
+    if (keyType != LUA_TNUMBER && keyType != LUA_TSTRING && keyType != LUA_TBOOLEAN) {
+      NoteLeftOut(std::string("a key that is a ") + lua_typename(L, keyType));
+      return false;
+    }
+    if (HasStoredText(valueType)) return true;
+    NoteLeftOut(std::string(", a ") + lua_typename(L, valueType), true);
+    return false;
+  }
+
+  // Counts a pair the stored form leaves out (key at -2) and describes the
+  // first: `what`, after its key when `afterKey`.
+  void NoteLeftOut(const std::string& what, bool afterKey = false) {
+    if (mLeftOut.count++ > 0) return;
+    lua_State* L = mL;
+    mLeftOut.first.clear();
+    if (afterKey) {
+      if (lua_type(L, -2) == LUA_TNUMBER) {
+        mLeftOut.first = "[" + StoredNumberText(lua_tonumber(L, -2)) + "]";
+      } else if (lua_type(L, -2) == LUA_TBOOLEAN) {
+        mLeftOut.first = lua_toboolean(L, -2) ? "[true]" : "[false]";
       } else {
-        if (keyType == LUA_TNUMBER) {
-          mLeftOut.first = "[" + StoredNumberText(lua_tonumber(L, -2)) + "]";
-        } else if (keyType == LUA_TBOOLEAN) {
-          mLeftOut.first = lua_toboolean(L, -2) ? "[true]" : "[false]";
-        } else {
-          mLeftOut.first = LuaQuoteString(StackString(L, -2).substr(0, 64));
-        }
-        mLeftOut.first += std::string(", a ") + lua_typename(L, valueType);
+        mLeftOut.first = LuaQuoteString(StackString(L, -2).substr(0, 64));
       }
     }
-    return false;
+    mLeftOut.first += what;
   }
 
   // Writes the pair, or opens its value when that is a table to write;
@@ -394,7 +401,11 @@ class TableWriter {
     if (lua_istable(L, -1)) {
       if (!numberKey && StackString(L, -2) == "__vlua_metrics") return false;
       const auto onPath = mPath.find(lua_topointer(L, -1));
-      if (onPath != mPath.end() && onPath->second > 0) return false;  // a table inside itself
+      if (onPath != mPath.end() && onPath->second > 0) {
+        // A table inside itself: written once, where it opens.
+        if (mStored) NoteLeftOut(", the table that holds it", true);
+        return false;
+      }
       const std::string childName = KeyText(level);
       // `level` is not used past this point: opening may move it.
       Open(childName, level.pretty && !level.callForm, level.depth + 1, level.precision);

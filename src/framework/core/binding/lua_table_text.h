@@ -53,11 +53,10 @@ bool LuaValueToBoundedText(lua_State* L, const TString& name, bool pretty, bool 
 // do not. A string "true" or "false" carries an escape ("\116rue"), so
 // that it reads back as the string, not the boolean. A pair that no text
 // keeps (a function, a thread or an engine object as its value; a table, a
-// function or an object as its key) is left out, so that the table it is
-// read back into keeps what it holds there; `leftOut` (when given) counts
-// them and describes the first. False, with `text` empty, when the text
-// would be longer than `maxBytes`; true otherwise, with `text` empty when
-// the top is no table.
+// function or an object as its key; a table inside itself) is left out, so
+// that the table it is read back into keeps what it holds there;
+// `leftOut` (when given) counts them and describes the first. False, with `text` empty, when the
+// text would be longer than `maxBytes`; true otherwise, with `text` empty when the top is no table.
 struct StoredTextLeftOut {
   size_t count = 0;
   std::string first;  // its key and what it is: "\"describe\", a function"
