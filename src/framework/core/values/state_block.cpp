@@ -65,7 +65,17 @@ void VTableBlock::Load() {
   const TString text = prefs->GetPref(GetName(), TString(), GetUser());
   if (text.IsEmpty() || !mTable || !mTable->IsValid() || !mTable->IsTable()) return;
   lua_State* L = mTable->GetState();
-  if (!LuaTextToTable(L, text)) return;
+  if (!LuaTextToTable(L, text)) {
+    // Text that is not a whole table (a save from a writer that did not
+    // escape its strings, a hand-edited file) gives nothing: the value
+    // keeps what it holds, and the player hears that the saved one is lost.
+    LogErrorFirstTime(!std::exchange(mSaidUnreadable, true),
+                      TString::Format("The saved table \"%.64s\" cannot be read (it is not a "
+                                      "whole table: \"%.40s\"...): the value keeps what its "
+                                      "declaration gives it",
+                                      GetName().CStr(), text.CStr()));
+    return;
+  }
   const std::shared_ptr<VLuaTable> stored = VLuaTable::FromStack(L);
   mTable->CopyFieldsFrom(stored);
 }

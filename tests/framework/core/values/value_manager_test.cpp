@@ -436,6 +436,18 @@ TEST_F(ValueStoreTest, ATableValueComesBackWithEveryKeyAndNumber) {
   Restart();
   declare();
   EXPECT_EQ(progress("p.stars[3] .. ' ' .. p.best .. ' ' .. p.speed"), "1 83.120002746582 0");
+
+  // A string with a quote and an equals sign, saved unescaped by an older
+  // writer, leaves no whole table: nothing is read, which is said.
+  State().GetPrefs()->SetPref("VALUE_game.progress", "{stars={3},name=\"a\"=b\",}", 0, true);
+  testing::internal::CaptureStderr();
+  Restart();
+  declare();
+  const std::string unread = testing::internal::GetCapturedStderr();
+  EXPECT_NE(unread.find("The saved table \"VALUE_game.progress\" cannot be read"),
+            std::string::npos)
+      << unread;
+  EXPECT_EQ(progress("tostring(p.stars) .. ' ' .. p.describe()"), "nil described");
 }
 
 // A table value nested however deep saves and comes back whole. One whose
