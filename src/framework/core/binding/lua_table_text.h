@@ -55,8 +55,9 @@ bool LuaValueToBoundedText(lua_State* L, const TString& name, bool pretty, bool 
 // keeps (a function, a thread or an engine object as its value; a table, a
 // function or an object as its key; a table inside itself) is left out, so
 // that the table it is read back into keeps what it holds there;
-// `leftOut` (when given) counts them and describes the first. False, with `text` empty, when the
-// text would be longer than `maxBytes`; true otherwise, with `text` empty when the top is no table.
+// `leftOut` (when given) counts them and describes the first. False, with
+// `text` empty, when the text would be longer than `maxBytes`; true
+// otherwise, with `text` empty when the top is no table.
 struct StoredTextLeftOut {
   size_t count = 0;
   std::string first;  // its key and what it is: "\"describe\", a function"
@@ -72,7 +73,8 @@ TString LuaValueToDisplayText(lua_State* L, int precision, bool longStrings,
 // forms read: a value without its key takes the next place of its table's
 // sequence from 1; a fraction without an exponent (as the shown form, and
 // every save before the stored form, wrote it) reads at single precision,
-// every other number whole.
+// every other number whole; "true" and "false", bare or quoted, are the
+// booleans, except a quoted one holding an escape, which is the string.
 bool LuaTextToTable(lua_State* L, const TString& text);
 bool LuaTextToTable(lua_State* L, const char* text, size_t length);
 // LuaQuoteString (the text as a quoted Lua string literal that reads back
