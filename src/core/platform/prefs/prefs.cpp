@@ -236,6 +236,11 @@ TPrefs::ChunkParse TPrefs::ParseChunks(const std::vector<uint8_t>& contents,
         if (payload.size() < 2) return stop("short user chunk");
         const uint16_t s = ReadU16(payload.data());
         if (s > kMaxSlot) return stop("user slot out of range");
+        // The file holds every slot of an install, from 0 in order: a slot
+        // out of that order is a damaged number (a flipped bit would
+        // otherwise make players without names, or put a player's keys in
+        // another's slot).
+        if (s != slot + 1) return stop("user slot out of order");
         if (install->slots.size() <= s) install->slots.resize(size_t{s} + 1);
         slot = s;
         break;

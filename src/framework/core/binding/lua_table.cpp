@@ -390,11 +390,12 @@ bool VLuaTable::DumpWithin(const TString& name, bool pretty, bool noFilter, int 
   return whole;
 }
 
-bool VLuaTable::StoredText(size_t maxBytes, TString* text) const {
+bool VLuaTable::StoredText(size_t maxBytes, TString* text, StoredTextLeftOut* leftOut) const {
   *text = TString();
+  if (leftOut) *leftOut = StoredTextLeftOut();
   lua_State* L = GetState();
   if (!L || !IsTable() || !Push(L)) return true;
-  const bool whole = LuaValueToStoredText(L, maxBytes, text);
+  const bool whole = LuaValueToStoredText(L, maxBytes, text, leftOut);
   lua_pop(L, 1);
   return whole;
 }

@@ -6,6 +6,8 @@
 #include "framework/core/binding/lua_composite_values.h"
 #include "framework/core/binding/lua_wrapper.h"
 
+struct StoredTextLeftOut;
+
 // A handle on a Lua table with the reads and writes framework code needs on
 // description tables: typed reads with defaults by key and by array index,
 // typed writes, two kinds of inheritance, the bookkeeping sub-table
@@ -150,7 +152,8 @@ class VLuaTable : public VLuaWrapper {
   // The table's stored form (LuaValueToStoredText): every key and number as
   // it is, for a saved value. False, with `text` empty, when the text would
   // be longer than `maxBytes`; true with `text` empty for an invalid handle.
-  bool StoredText(size_t maxBytes, TString* text) const;
+  // `leftOut` (when given) receives the pairs no text keeps, left out.
+  bool StoredText(size_t maxBytes, TString* text, StoredTextLeftOut* leftOut = nullptr) const;
   // Runs the declarations of the table (LuaRunTableFunctions) and, with
   // `includeParents`, those of every parent handle up the chain, whatever
   // the inheritDepth.

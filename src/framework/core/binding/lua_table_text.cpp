@@ -25,11 +25,37 @@ std::string StackString(lua_State* L, int index) {
   return std::string(text, lua_strlen(L, index));
 }
 
+// The words the language keeps for itself: never a key written as a name,
+// which would make the text no Lua.
+constexpr const char* kReservedWords[] = {
+    "and",    "break",    "continue", "do",   "else",  "elseif", "end", "false",
+    "for",    "function", "if",       "in",   "local", "nil",    "not", "or",
+    "repeat", "return",   "then",     "true", "until", "while"};
+
 bool IsPlainName(const std::string& key) {
   if (key.empty() || std::isdigit(static_cast<unsigned char>(key[0]))) return false;
-  return std::all_of(key.begin(), key.end(), [](char c) {
+  const bool nameCharacters = std::all_of(key.begin(), key.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
   });
+  return nameCharacters && std::none_of(std::begin(kReservedWords), std::end(kReservedWords),
+                                        [&key](const char* word) { return key == word; });
+}
+
+// A string as the stored form writes it: a quoted literal, in which the
+// texts "true" and "false" carry an escape, since the reader takes those
+// two, quoted without one, for the booleans (as saves before the stored
+// form hold them).
+std::string StoredStringText(const std::string& text) {
+  if (text == "true") return "\"\\116rue\"";
+  if (text == "false") return "\"\\102alse\"";
+  return LuaQuoteString(text);
+}
+
+// Whether a value of this type has a stored text: what a game keeps as
+// data. Functions, threads and userdata (an engine object's proxy) have
+// none.
+bool HasStoredText(int type) {
+  return type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TBOOLEAN || type == LUA_TTABLE;
 }
 
 // A quoted Lua string literal that reads back as exactly `text`.
@@ -236,6 +262,7 @@ class TableWriter {
   }
 
   std::string Take() { return std::move(mOut); }
+  const StoredTextLeftOut& LeftOut() const { return mLeftOut; }
 
  private:
   // Writes the header of the table on top of the stack and opens it.
@@ -330,15 +357,55 @@ class TableWriter {
     return bracketed;
   }
 
+  // Whether the stored form keeps the pair (key at -2, value at -1): one
+  // whose key or value has no stored text is left out and noted, so that
+  // the table read back keeps what it holds there rather than an empty
+  // string (or every such key collapsed into one).
+  bool StoredKeeps() {
+    lua_State* L = mL;
+    const int keyType = lua_type(L, -2);
+    const int valueType = lua_type(L, -1);
+    if (keyType != LUA_TNUMBER && keyType != LUA_TSTRING && keyType != LUA_TBOOLEAN) {
+      NoteLeftOut(std::string("a key that is a ") + lua_typename(L, keyType));
+      return false;
+    }
+    if (HasStoredText(valueType)) return true;
+    NoteLeftOut(std::string(", a ") + lua_typename(L, valueType), true);
+    return false;
+  }
+
+  // Counts a pair the stored form leaves out (key at -2) and describes the
+  // first: `what`, after its key when `afterKey`.
+  void NoteLeftOut(const std::string& what, bool afterKey = false) {
+    if (mLeftOut.count++ > 0) return;
+    lua_State* L = mL;
+    mLeftOut.first.clear();
+    if (afterKey) {
+      if (lua_type(L, -2) == LUA_TNUMBER) {
+        mLeftOut.first = "[" + StoredNumberText(lua_tonumber(L, -2)) + "]";
+      } else if (lua_type(L, -2) == LUA_TBOOLEAN) {
+        mLeftOut.first = lua_toboolean(L, -2) ? "[true]" : "[false]";
+      } else {
+        mLeftOut.first = LuaQuoteString(StackString(L, -2).substr(0, 64));
+      }
+    }
+    mLeftOut.first += what;
+  }
+
   // Writes the pair, or opens its value when that is a table to write;
   // false when the value is done with and is to be popped.
   bool Nested(OpenLevel& level) {
     lua_State* L = mL;
+    if (mStored && !StoredKeeps()) return false;
     const bool numberKey = lua_type(L, -2) == LUA_TNUMBER;
     if (lua_istable(L, -1)) {
       if (!numberKey && StackString(L, -2) == "__vlua_metrics") return false;
       const auto onPath = mPath.find(lua_topointer(L, -1));
-      if (onPath != mPath.end() && onPath->second > 0) return false;  // a table inside itself
+      if (onPath != mPath.end() && onPath->second > 0) {
+        // A table inside itself: written once, where it opens.
+        if (mStored) NoteLeftOut(", the table that holds it", true);
+        return false;
+      }
       const std::string childName = KeyText(level);
       // `level` is not used past this point: opening may move it.
       Open(childName, level.pretty && !level.callForm, level.depth + 1, level.precision);
@@ -360,9 +427,14 @@ class TableWriter {
       mOut += ",";
       return false;
     }
-    std::string scalar = mStored && lua_type(L, -1) == LUA_TNUMBER
-                             ? StoredNumberText(lua_tonumber(L, -1))
-                             : ScalarText(L, -1, level.precision, level.longStrings);
+    std::string scalar;
+    if (mStored && lua_type(L, -1) == LUA_TNUMBER) {
+      scalar = StoredNumberText(lua_tonumber(L, -1));
+    } else if (mStored && lua_type(L, -1) == LUA_TSTRING) {
+      scalar = StoredStringText(StackString(L, -1));
+    } else {
+      scalar = ScalarText(L, -1, level.precision, level.longStrings);
+    }
     const std::string key = KeyText(level);
     if (!key.empty()) scalar = key + "=" + scalar;
     if (level.pretty) {
@@ -388,6 +460,7 @@ class TableWriter {
   // places costs no new entry each time.
   std::unordered_map<const void*, uint32_t> mPath;
   KeyListCache mKeyLists;
+  StoredTextLeftOut mLeftOut;  // pairs the stored form left out
 };
 
 // --- reader -------------------------------------------------------------
@@ -498,8 +571,10 @@ bool LuaValueToBoundedText(lua_State* L, const TString& name, bool pretty, bool 
   return true;
 }
 
-bool LuaValueToStoredText(lua_State* L, size_t maxBytes, TString* text) {
+bool LuaValueToStoredText(lua_State* L, size_t maxBytes, TString* text,
+                          StoredTextLeftOut* leftOut) {
   *text = TString();
+  if (leftOut) *leftOut = StoredTextLeftOut();
   if (!L || lua_gettop(L) < 1 || !lua_istable(L, -1)) return true;
   if (!lua_checkstack(L, 8)) return true;
   const int top = lua_gettop(L);
@@ -507,6 +582,7 @@ bool LuaValueToStoredText(lua_State* L, size_t maxBytes, TString* text) {
   const bool whole = writer.Write(std::string(), false, 0, 0);
   lua_settop(L, top);
   if (!whole) return false;
+  if (leftOut) *leftOut = writer.LeftOut();
   const std::string written = writer.Take();
   *text = TString(written.data(), static_cast<int>(written.size()));
   return true;
@@ -540,6 +616,7 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
   TextKey pendingKey;
   bool inQuotes = false;
   bool quoted = false;
+  bool escaped = false;     // the quoted token holds an escape
   bool bracketKey = false;  // the token is a [...] key in the making
   bool rejected = false;
 
@@ -574,6 +651,7 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
     }
     if (inQuotes) {
       if (c == '\\') {
+        escaped = true;
         ReadEscape(text, length, &i, &token);
       } else {
         token += c;
@@ -586,6 +664,7 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
         child.key = takeKey(open.back());
         token.clear();
         quoted = false;
+        escaped = false;
         bracketKey = false;
         open.push_back(std::move(child));
         lua_newtable(L);
@@ -621,6 +700,7 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
         }
         token.clear();
         quoted = false;
+        escaped = false;
         bracketKey = false;
         break;
       case ' ':
@@ -631,7 +711,9 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
       case ',':
       case '}': {
         if (!token.empty() || quoted) {
-          const bool isBool = token == "true" || token == "false";
+          // "true" and "false", quoted or not, are the booleans; a quoted
+          // one with an escape is the string (the stored form's).
+          const bool isBool = (token == "true" || token == "false") && !escaped;
           double number = 0;
           const bool isValue =
               isBool || quoted ||
@@ -654,6 +736,7 @@ bool LuaTextToTable(lua_State* L, const char* text, size_t length) {
         token.clear();
         pendingKey = TextKey();
         quoted = false;
+        escaped = false;
         bracketKey = false;
         if (c == '}') {
           const OpenTable closed = std::move(open.back());

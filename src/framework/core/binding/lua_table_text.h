@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "core/platform/script/lua_values.h"
 
@@ -49,9 +50,20 @@ bool LuaValueToBoundedText(lua_State* L, const TString& name, bool pretty, bool 
 // same number (a whole number as its digits, any other with an exponent:
 // "5e-03"). Strings are quoted literals, as always; the bookkeeping's
 // exclude list applies, its precision, function, call and long-string forms
-// do not. False, with `text` empty, when the text would be longer than
-// `maxBytes`; true otherwise, with `text` empty when the top is no table.
-bool LuaValueToStoredText(lua_State* L, size_t maxBytes, TString* text);
+// do not. A string "true" or "false" carries an escape ("\116rue"), so
+// that it reads back as the string, not the boolean. A pair that no text
+// keeps (a function, a thread or an engine object as its value; a table, a
+// function or an object as its key; a table inside itself) is left out, so
+// that the table it is read back into keeps what it holds there;
+// `leftOut` (when given) counts them and describes the first. False, with
+// `text` empty, when the text would be longer than `maxBytes`; true
+// otherwise, with `text` empty when the top is no table.
+struct StoredTextLeftOut {
+  size_t count = 0;
+  std::string first;  // its key and what it is: "\"describe\", a function"
+};
+bool LuaValueToStoredText(lua_State* L, size_t maxBytes, TString* text,
+                          StoredTextLeftOut* leftOut = nullptr);
 // The value on top of L, with its key below it, as "key=value" (or the value
 // alone for a number key, which `keyIsNumber` then reports).
 TString LuaValueToDisplayText(lua_State* L, int precision, bool longStrings,
@@ -61,7 +73,8 @@ TString LuaValueToDisplayText(lua_State* L, int precision, bool longStrings,
 // forms read: a value without its key takes the next place of its table's
 // sequence from 1; a fraction without an exponent (as the shown form, and
 // every save before the stored form, wrote it) reads at single precision,
-// every other number whole.
+// every other number whole; "true" and "false", bare or quoted, are the
+// booleans, except a quoted one holding an escape, which is the string.
 bool LuaTextToTable(lua_State* L, const TString& text);
 bool LuaTextToTable(lua_State* L, const char* text, size_t length);
 // LuaQuoteString (the text as a quoted Lua string literal that reads back

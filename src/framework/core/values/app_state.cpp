@@ -197,6 +197,15 @@ void RState::SetUserName(const TString& name, int32_t index) {
                         name.CStr(), index, GetNumUsers()));
     return;
   }
+  // The preferences keep a bounded number of players: one past them is
+  // not made.
+  if (index >= TPrefs::kMaxSlot) {
+    LogErrorFirstTime(!std::exchange(mSaidTooManyUsers, true),
+                      TString::Format("The player \"%.64s\" is not made: the preferences keep at "
+                                      "most %d players",
+                                      name.CStr(), TPrefs::kMaxSlot));
+    return;
+  }
   mPrefs->SetPref("app_username", name, index, true);
 }
 
@@ -233,6 +242,9 @@ void RState::CreateNewUser(const TString& name) {
   const bool soundOff = GetBool("app_soundoff", false);
   const int32_t index = GetNumUsers();
   SetUserName(name, index);
+  // A player that could not be made (said where it was refused) is
+  // neither current nor told of as made.
+  if (GetNumUsers() <= index) return;
   SetCurrentUser(index);
   SetInt("app_soundlevel", soundLevel, true);
   SetInt("app_musiclevel", musicLevel, true);

@@ -65,7 +65,17 @@ void VTableBlock::Load() {
   const TString text = prefs->GetPref(GetName(), TString(), GetUser());
   if (text.IsEmpty() || !mTable || !mTable->IsValid() || !mTable->IsTable()) return;
   lua_State* L = mTable->GetState();
-  if (!LuaTextToTable(L, text)) return;
+  if (!LuaTextToTable(L, text)) {
+    // Text that is not a whole table (a save from a writer that did not
+    // escape its strings, a hand-edited file) gives nothing: the value
+    // keeps what it holds, and the player hears that the saved one is lost.
+    LogErrorFirstTime(!std::exchange(mSaidUnreadable, true),
+                      TString::Format("The saved table \"%.64s\" cannot be read (it is not a "
+                                      "whole table: \"%.40s\"...): the value keeps what its "
+                                      "declaration gives it",
+                                      GetName().CStr(), text.CStr()));
+    return;
+  }
   const std::shared_ptr<VLuaTable> stored = VLuaTable::FromStack(L);
   mTable->CopyFieldsFrom(stored);
 }
@@ -77,13 +87,25 @@ void VTableBlock::Save() {
   // at many places is written whole at each, and its text could outgrow
   // any memory. What was stored before stays.
   TString text;
-  if (mTable && !mTable->StoredText(TPrefs::kMaxChunkLength, &text)) {
+  StoredTextLeftOut leftOut;
+  if (mTable && !mTable->StoredText(TPrefs::kMaxChunkLength, &text, &leftOut)) {
     const TString message = TString::Format(
         "The preference \"%.64s\" is not stored: its value is too long (more than %u bytes; one "
         "stored entry holds at most %u)",
         GetName().CStr(), TPrefs::kMaxChunkLength, TPrefs::kMaxChunkLength - 1);
     LogErrorFirstTime(!std::exchange(mSaidTooLong, true), message);
     return;
+  }
+  // What no text keeps (a function, an engine object) is left out: the
+  // table read back keeps what it holds there, where an empty string would
+  // take its place.
+  if (leftOut.count > 0 && !std::exchange(mSaidLeftOut, true)) {
+    const TString more =
+        leftOut.count > 1 ? TString::Format(" and %zu more", leftOut.count - 1) : TString();
+    LogError("The preference \"%.64s\" is stored without what no saved text keeps: %s%s (a saved "
+             "table keeps numbers, strings, booleans and tables, under number, string and "
+             "boolean keys)",
+             GetName().CStr(), leftOut.first.c_str(), more.CStr());
   }
   prefs->SetPref(GetName(), text, GetUser(), true);
 }

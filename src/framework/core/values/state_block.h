@@ -120,9 +120,11 @@ class RStringBlock : public RValueBlock<TString, StringBlockText> {
 // A Lua table kept as its stored text form (LuaValueToStoredText: every key
 // and number as it was). Loading reads the text back without running Lua
 // and merges its fields (one level) into the bound table; text saved in the
-// older compact form loads as it always did. Saving writes the bound table,
-// minus the keys its bookkeeping excludes, or, when its text is too long to
-// be stored, says so and keeps what was stored. Reset changes nothing.
+// older compact form loads as it always did, and text that is no whole
+// table changes nothing, said once for the block. Saving writes the bound table,
+// minus the keys its bookkeeping excludes and the pairs no text keeps (said
+// once for the block), or, when its text is too long to be stored, says so
+// and keeps what was stored. Reset changes nothing.
 class VTableBlock : public RBlock {
   DECLARE_KIND(VTableBlock, RBlock)
 
@@ -139,6 +141,8 @@ class VTableBlock : public RBlock {
   std::shared_ptr<VLuaTable> mTable;
   std::shared_ptr<VLuaTable> mDefaultTable;
   bool mSaidTooLong = false;  // a refused save was said on standard error
+  bool mSaidLeftOut = false;  // pairs no text keeps, left out of a save, were said
+  bool mSaidUnreadable = false;  // a stored text that is no whole table was said
 };
 
 std::shared_ptr<RIntBlock> MakeIntBlock(const TString& name, int32_t defaultValue, bool global);

@@ -12,7 +12,8 @@ constexpr VLuaDoc kStateDocs[] = {
     {"SCREEN_HEIGHT", ": integer", "600: the display's height at start (as SCREEN_WIDTH)."},
     {"CreateNewUser", "(name: string) -> nothing",
      "Adds a player of that name and makes it current; it takes the sound levels and mute of the "
-     "player before. The name is not checked (IsNameInUse first)."},
+     "player before. The name is not checked (IsNameInUse first). The preferences keep at most "
+     "1024 players: one more is not made, and that is said."},
     {"DeleteUser", "(index: integer) -> nothing",
      "Removes the player at that index (later ones move down); the one before it, else the last, "
      "becomes current."},

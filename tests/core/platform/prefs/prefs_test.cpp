@@ -187,6 +187,8 @@ TEST_F(TPrefsTest, DamagedFilesKeepWhatWasReadableAndAreNotClobbered) {
       {"length past the end", {pastEnd}, ""},
       {"cipher text not whole blocks", {oddLength}, ""},
       {"user slot 1025", {UserChunk(1025), ValueChunk("lost", "1")}, ""},
+      {"user slot out of order", {UserChunk(3), ValueChunk("lost", "1")}, ""},
+      {"user slot again", {UserChunk(0), ValueChunk("kept", "lost")}, ""},
       {"short user chunk", {{"USER", {1}}}, ""},
       {"value before its user chunk", {InstallChunk("x"), ValueChunk("lost", "1")}, ""},
       {"key runs past the chunk", {{"KVPR", longKey}}, ""},

@@ -156,6 +156,8 @@ TEST_F(LuaTableTextTest, TheStoredFormReadsBackAsTheTableItWas) {
        "{1.25, 'x', __vlua_metrics = {__vlua_prec = 0, __vlua_func = 'F', __vlua_stdcall = true, "
        "__vlua_lstr = true}}"},
       {"strings stay literals", "{q = 'say \"hi\"', [1] = 'end }', [3] = 'a\\0b'}"},
+      {"strings that read like booleans and keys the language keeps",
+       "{yes = 'true', no = 'false', t = true, ['end'] = 'true', ['true'] = 1, ['continue'] = 2}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -169,6 +171,21 @@ TEST_F(LuaTableTextTest, TheStoredFormReadsBackAsTheTableItWas) {
       StoreGlobal("t = {5, a = 'x', b = 1, __vlua_metrics = {__vlua_exclude = {'a'}}}").find("a="),
       std::string::npos);
   EXPECT_EQ(StoreGlobal("t = {[1] = 3, [2] = 2, [5] = 1}"), "{3,2,[5]=1,}");
+  // What no text keeps is left out (never an empty string in its place,
+  // nor every table key as one key ""), counted, and the first named; so
+  // is a table inside itself.
+  ASSERT_EQ(Run(L(), "t = {n = 1, f = print, [{}] = 2, [print] = 3, sub = {co = "
+                     "coroutine.create(function() end)}}; t.sub.up = t"),
+            "");
+  lua_getglobal(L(), "t");
+  TString text;
+  StoredTextLeftOut leftOut;
+  ASSERT_TRUE(LuaValueToStoredText(L(), 1 << 20, &text, &leftOut));
+  lua_settop(L(), 0);
+  EXPECT_EQ(leftOut.count, 5u);
+  EXPECT_FALSE(leftOut.first.empty());
+  ASSERT_TRUE(ReadToGlobal(text.CStr())) << text.CStr();
+  EXPECT_EQ(Eval("r.n .. type(r.sub) .. tostring(r.f) .. tostring(r[''])"), "1tablenilnil");
   // The shown form keeps its decimals.
   EXPECT_EQ(WriteGlobal("t = {speed = 0.005}"), "t={speed=0.00,}");
 }
@@ -202,7 +219,7 @@ TEST_F(LuaTableTextTest, MalformedTextIsRejected) {
 TEST_F(LuaTableTextTest, StringsAndKeysRoundTripAndNeverRunAsCode) {
   const std::string setup = R"(
     t = {q = 'say "hi"\\', nl = 'a\nb', code = '"} marker = nil --',
-         ['odd key'] = 1, ['x"]=1,y=["'] = 'v', nul = 'a\0b', [1] = '\1\0012'}
+         ['odd key'] = 1, ['x"]=1,y=["'] = 'v', nul = 'a\0b', [1] = '\1\0012', ['end'] = 2}
   )";
   const std::string text = WriteGlobal(setup);
   // Run as Lua, the text rebuilds the same table and runs nothing else.
@@ -211,6 +228,7 @@ TEST_F(LuaTableTextTest, StringsAndKeysRoundTripAndNeverRunAsCode) {
   EXPECT_EQ(Eval("back.code == '\"} marker = nil --' and marker == 1"), "true");
   EXPECT_EQ(Eval("back['x\"]=1,y=[\"']"), "v");
   EXPECT_EQ(Eval("back.nul == 'a\\0b'"), "true");
+  EXPECT_EQ(Eval("back['end']"), "2");
   // Read back without Lua, the strings are the same too.
   ASSERT_TRUE(ReadToGlobal(text));
   EXPECT_EQ(Eval("r.q"), "say \"hi\"\\");

@@ -88,6 +88,23 @@ TEST_F(AppStateTest, UsersAreCreatedSwitchedAndDeletedByIndex) {
   State().SetCurrentUserName("nobody");
   EXPECT_EQ(State().GetPrefs()->GetPref("app_username", "", -1), "nobody");
   EXPECT_EQ(monitor.lines.back(), "renamed nobody");
+
+  // The preferences keep at most 1024 players: one more is neither made,
+  // nor current, nor told of as made; that is said once.
+  for (int i = 0; i < TPrefs::kMaxSlot; ++i)
+    State().GetPrefs()->SetPref("app_username", TString::Format("p%d", i), i, false);
+  monitor.lines.clear();
+  testing::internal::CaptureStderr();
+  State().CreateNewUser("one more");
+  State().CreateNewUser("and another");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(State().GetNumUsers(), TPrefs::kMaxSlot);
+  EXPECT_EQ(State().GetCurrentUser(), -1);
+  EXPECT_EQ(Lines(monitor.lines), Lines{});
+  EXPECT_NE(said.find("\"one more\" is not made: the preferences keep at most 1024 players"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("another"), std::string::npos) << said;
 }
 
 TEST_F(AppStateTest, UsersAndSettingsSurviveARestart) {
@@ -201,6 +218,10 @@ TEST_F(AppStateTest, ACurrentPlayerTheDamagedFileLostGivesWayToTheFirst) {
   };
   std::string flipped = whole;
   flipped[slotAt(2)] ^= 1;
+  // A flipped bit in the number of bob's slot (2 read as 3) would make a
+  // player without a name before him.
+  std::string flippedSlot = whole;
+  flippedSlot[slotAt(2) + 8] ^= 1;
   const struct {
     const char* label;
     std::string text;
@@ -209,6 +230,8 @@ TEST_F(AppStateTest, ACurrentPlayerTheDamagedFileLostGivesWayToTheFirst) {
     const char* said;
   } cases[] = {
       {"a flipped byte before bob's keys", flipped, "ann,", 0,
+       "hold 1 player: the first player, \"ann\", is current"},
+      {"a flipped bit in bob's slot number", flippedSlot, "ann,", 0,
        "hold 1 player: the first player, \"ann\", is current"},
       {"cut short before bob's keys", whole.substr(0, slotAt(2) + 5), "ann,", 0,
        "hold 1 player: the first"},

@@ -400,14 +400,26 @@ TEST_F(ValueStoreTest, ATableValueComesBackWithEveryKeyAndNumber) {
   const auto declare = [this] {
     Put("assets/scripts/game/store.lua",
         "MakeValues{ ValueGroup{ name = 'game',\n"
-        "  TableValue{ name = 'progress', saved = true, value = {} } } }");
+        "  TableValue{ name = 'progress', saved = true,\n"
+        "    value = { describe = function() return 'described' end } } } }");
     Values().LoadValueFile("scripts/game/store.lua");
   };
   MakeUser("ann");
   declare();
+  // The declared function has no stored text: it is left out, said once,
+  // and the declaration's comes back (not an empty string).
+  testing::internal::CaptureStderr();
   ASSERT_EQ(Run(L(), "value.SetTable('game.progress', { stars = { [1] = 3, [2] = 2, [5] = 1 }, "
-                     "speed = 0.005, best = 83.125, since = 1700000001 }, true)"),
+                     "speed = 0.005, best = 83.125, since = 1700000001, answer = 'true', "
+                     "off = 'false', describe = value.GetTable('game.progress').describe }, true)\n"
+                     "value.SaveValue('game.progress')"),
             "");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("\"VALUE_game.progress\" is stored without what no saved text keeps: "
+                      "\"describe\", a function"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("VALUE_game.progress"), said.rfind("VALUE_game.progress")) << said;
   Restart();
   declare();
   const auto progress = [this](const std::string& expression) {
@@ -416,12 +428,26 @@ TEST_F(ValueStoreTest, ATableValueComesBackWithEveryKeyAndNumber) {
   };
   EXPECT_EQ(progress("p.stars[1] .. p.stars[2] .. tostring(p.stars[3]) .. p.stars[5]"), "32nil1");
   EXPECT_EQ(progress("p.speed == 0.005 and p.best == 83.125 and p.since == 1700000001"), "true");
+  EXPECT_EQ(progress("type(p.answer) .. p.answer .. type(p.off) .. p.off .. p.describe()"),
+            "stringtruestringfalsedescribed");
 
   State().GetPrefs()->SetPref("VALUE_game.progress", "{stars={3,2,1,},speed=0,best=83.12,}", 0,
                               true);
   Restart();
   declare();
   EXPECT_EQ(progress("p.stars[3] .. ' ' .. p.best .. ' ' .. p.speed"), "1 83.120002746582 0");
+
+  // A string with a quote and an equals sign, saved unescaped by an older
+  // writer, leaves no whole table: nothing is read, which is said.
+  State().GetPrefs()->SetPref("VALUE_game.progress", "{stars={3},name=\"a\"=b\",}", 0, true);
+  testing::internal::CaptureStderr();
+  Restart();
+  declare();
+  const std::string unread = testing::internal::GetCapturedStderr();
+  EXPECT_NE(unread.find("The saved table \"VALUE_game.progress\" cannot be read"),
+            std::string::npos)
+      << unread;
+  EXPECT_EQ(progress("tostring(p.stars) .. ' ' .. p.describe()"), "nil described");
 }
 
 // A table value nested however deep saves and comes back whole. One whose
