@@ -107,7 +107,8 @@ void BM_ErrorCaughtDeep(benchmark::State& state) {
   lua_State* L = world.L;
   RegisterLuaUtilityGlobals(L, nullptr);
   TSettingsStore::Global().SetConfig("vlua_traceback", "1");
-  LuaRunString(L, "function deep(n) if n == 0 then return pcall(error, 'x') end return (deep(n - 1)) end");
+  LuaRunString(
+      L, "function deep(n) if n == 0 then return pcall(error, 'x') end return (deep(n - 1)) end");
   for (auto _ : state) {
     lua_getglobal(L, "deep");
     lua_pushnumber(L, static_cast<lua_Number>(state.range(0)));

@@ -103,9 +103,10 @@ bool IScriptable::RunInclude(const TString& name) {
     if (status == LUA_ERRFILE)
       ReportContentError(ContentError{
           name, 0, 0,
-          TString::Format("the script that node '%s' includes cannot be read (the file is not there, "
-                          "or is no file)",
-                          mOwner.GetName().c_str())});
+          TString::Format(
+              "the script that node '%s' includes cannot be read (the file is not there, "
+              "or is no file)",
+              mOwner.GetName().c_str())});
     if (status == LUA_ERRSYNTAX || status == LUA_ERRFILE) NoteScriptDidNotCompile();
     Log("Object script of '%s' could not load '%s'.", mOwner.GetName().c_str(), name.CStr());
     return false;
