@@ -1,16 +1,20 @@
 // The framework core's hot paths: a Lua call into a bound C++ method and
-// back, an input event fired to ten callback tables, and a frame of 1,000
-// timed updates.
+// back, an input event fired to ten callback tables, a frame of 1,000
+// timed updates, and an error caught by a script's pcall with the stack
+// trace on, 250 to 3,900 calls deep (per level of the trace: about the same
+// at every depth but for the walk to each level, which grows with it).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "core/platform/settings/settings_store.h"
 #include "core/platform/tasks/platform_time.h"
 #include "core/platform/tasks/task_list.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_mappable.h"
 #include "framework/core/binding/lua_utilities.h"
+#include "framework/core/binding/lua_utility_globals.h"
 #include "framework/core/binding/script.h"
 #include "framework/core/events/lua_event_dispatcher.h"
 #include "framework/core/events/updateable.h"
@@ -94,6 +98,27 @@ void BM_FrameOfThousandUpdates(benchmark::State& state) {
   SetPlatformTimeSource({});
 }
 BENCHMARK(BM_FrameOfThousandUpdates);
+
+// One iteration is one error caught by the game's pcall at the given depth
+// of calls, its stack trace written: an item is a level of the trace.
+void BM_ErrorCaughtDeep(benchmark::State& state) {
+  Adder adder;
+  BenchWorld world("adder", adder);
+  lua_State* L = world.L;
+  RegisterLuaUtilityGlobals(L, nullptr);
+  TSettingsStore::Global().SetConfig("vlua_traceback", "1");
+  LuaRunString(
+      L, "function deep(n) if n == 0 then return pcall(error, 'x') end return (deep(n - 1)) end");
+  for (auto _ : state) {
+    lua_getglobal(L, "deep");
+    lua_pushnumber(L, static_cast<lua_Number>(state.range(0)));
+    lua_call(L, 1, 1);
+    lua_pop(L, 1);
+  }
+  TSettingsStore::Global().SetConfig("vlua_traceback", "0");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ErrorCaughtDeep)->Arg(250)->Arg(1000)->Arg(3900);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The content readers on files far larger than any game's: a match-three
-// level of goals, an ".anm" animation of frames, an XML animation of frames
-// and a settings file of keys, each read at 1 MiB and at 16 MiB. Prints, for each,
+// level of goals, an ".anm" animation of frames, an XML animation of frames,
+// an XML animation of encoding declarations and a settings file of keys, each
+// read at 1 MiB and at 16 MiB. Prints, for each,
 //   <reader>: <ms> ms per MiB at 1 MiB, <ms> ms per MiB at 16 MiB
 // which must be about the same: the readers are linear in the file, so a
 // file only a damaged or hostile source makes costs its size, no more.
@@ -48,6 +49,14 @@ std::string AnimationXml(size_t bytes) {
   for (int i = 0; text.size() < bytes; ++i)
     text += "<frame x=\"" + std::to_string(i % 512) + "\" y=\"0\" w=\"8\" h=\"8\" alpha=\"0.5\"/>\n";
   return text + "</framelist></sequence>";
+}
+
+// Every declaration names a single-byte encoding, and the reader asks each
+// time whether the whole text is UTF-8.
+std::string DeclarationsXml(size_t bytes) {
+  std::string text = "<sequence name=\"s\"><img name=\"sheet.png\"/>\n";
+  while (text.size() < bytes) text += "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+  return text + "</sequence>";
 }
 
 std::string SettingsXml(size_t bytes) {
@@ -105,6 +114,16 @@ int main() {
     });
   }
   Print("XML animation", at[0], at[1]);
+
+  i = 0;
+  for (const size_t bytes : {kMiB, 16 * kMiB}) {
+    const std::string xml = DeclarationsXml(bytes);
+    at[i++] = MsPerMiB(bytes, [&] {
+      TXmlLocatedDocument document;
+      document.LoadText(xml.data(), xml.size());
+    });
+  }
+  Print("XML declarations", at[0], at[1]);
 
   // The settings file is read from the current folder: a folder of its own.
   const std::filesystem::path folder =

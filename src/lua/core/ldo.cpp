@@ -41,6 +41,10 @@ static void seterrorobj(lua_State* L, int errcode, StkId oldtop) {
     switch (errcode) {
         case LUA_ERRMEM:
             setsvalue2s(oldtop, luaS_newliteral(L, MEMERRMSG));
+            // What the failed code made is garbage now, perhaps most of the
+            // memory there is: the next step that may collect does, rather
+            // than once the count has grown to twice its last size.
+            G(L)->GCthreshold = 0;
             break;
         case LUA_ERRERR:
             setsvalue2s(oldtop, luaS_newliteral(L, "error in error handling"));

@@ -426,20 +426,28 @@ TEST_F(SceneFlowTest, ADeclaredSpritesUpdateRunsEveryDelayFromItsStart) {
 // declared straight into the layer (which takes scene windows only) is
 // named with its declaration's line, however it reaches the layer, and an
 // onupdate that raises an error is called no more, its error naming the
-// ending, as a timer's does.
+// ending, as a timer's does (also one that took its own node out of the
+// scene before it failed).
 TEST_F(SceneFlowTest, RefusedDeclarationsAndFailingUpdatesAreSaid) {
   Put("assets/scenes/faults.lua",
       "MakeScene{ name = 'faults',\n"
       "  Sprite{ name = 'loose' },\n"
       "  Window2D{ name = 'w', x = 0, y = 0, w = 100, h = 100,\n"
       "    UISprite{ name = 'gear', update_delay = 50, onupdate = function()\n"
-      "      gTurns = (gTurns or 0) + 1 error('the gear slipped') end } } }\n"
+      "      gTurns = (gTurns or 0) + 1 error('the gear slipped') end },\n"
+      "    UISprite{ name = 'spring', update_delay = 50, onupdate = function(self)\n"
+      "      self.GetParent().RemoveChild(self) error('the spring left') end } } }\n"
       "scene.GetTopModal().Init{ Sprite{ name = 'late' } }\n");
   sceneContext->platform = &platform;
   testing::internal::CaptureStderr();
   manager->QueueCommand("DoModal('scenes/faults.lua')");
   Tick();
   ASSERT_EQ(manager->GetModalCount(), 1u);
+  // The tick lets go of the nodes the declarations kept, as the game's does:
+  // a node is then held by its parent alone.
+  TPlatformEvent tick;
+  tick.type = PlatformEventType::kTick;
+  scene->Controller().HandleMessage(tick);
   for (int i = 0; i < 20; ++i) {
     Step(10);
     Tick();
@@ -447,8 +455,9 @@ TEST_F(SceneFlowTest, RefusedDeclarationsAndFailingUpdatesAreSaid) {
   const std::string printed = testing::internal::GetCapturedStderr();
   for (const char* said :
        {"scenes/faults.lua:2: the Sprite 'loose' is not declared: a layer takes only scene windows",
-        "scenes/faults.lua:6: the Sprite 'late' is not declared: a layer takes only scene windows",
-        "scenes/faults.lua:5: the gear slipped (onupdate of 'gear' ended)"})
+        "scenes/faults.lua:8: the Sprite 'late' is not declared: a layer takes only scene windows",
+        "scenes/faults.lua:5: the gear slipped (onupdate of 'gear' ended)",
+        "scenes/faults.lua:7: the spring left (onupdate of 'spring' ended)"})
     EXPECT_EQ(test_support::CountOccurrences(printed, said), 1) << said << "\n" << printed;
   EXPECT_EQ(Global(L(), "gTurns"), "1");
   EXPECT_EQ(manager->GetTopModal()->GetChildren().size(), 1u);

@@ -236,8 +236,25 @@ TEST(LuaErrors, MemoryExhaustionIsAnError) {
     EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRMEM);
     EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
     lua_pop(L, 1);
-    // After the error the garbage is collectable and the state works again.
-    lua_setgcthreshold(L, 0);
+    // After the error the garbage is given back by the next step that may
+    // collect, whether the error was caught by the host, by the script's own
+    // pcall or ended a coroutine: the script's next steps find the memory
+    // free again, on a machine whose memory it had taken whole.
+    const char* caught[] = {
+        "local t = {} for i = 1, 1e7 do t[i] = {i} end",
+        "pcall(function() local t = {} for i = 1, 1e7 do t[i] = {i} end end) return {}",
+        "local co = coroutine.create(function() local t = {} for i = 1, 1e7 do t[i] = {i} end end)\n"
+        "coroutine.resume(co) return {}",
+    };
+    for (const char* chunk : caught) {
+        SCOPED_TRACE(chunk);
+        ASSERT_EQ(luaL_loadbuffer(L, chunk, strlen(chunk), "=m"), 0);
+        lua_pcall(L, 0, 0, 0);
+        lua_settop(L, 0);
+        lua_newtable(L);
+        lua_pop(L, 1);
+        EXPECT_LT(a.Used(), (2u << 20) / 2);
+    }
     const char* again = "local s = 0 for i = 1, 100 do s = s + i end return s";
     ASSERT_EQ(luaL_loadbuffer(L, again, strlen(again), "=m"), 0);
     ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);

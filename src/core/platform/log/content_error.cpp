@@ -27,21 +27,32 @@ ContentErrorSink gSink = nullptr;
 
 // Where Lua's "<chunk>:<line>:" prefix ends: the position of the colon
 // after the line number, or npos. The chunk name itself may hold colons
-// (a drive or a text chunk), so the last ":<digits>:" before the reason
+// (a drive or a text chunk), so the first ":<digits>:" after the name
 // on the first line counts.
 size_t LuaPositionEnd(std::string_view text, size_t& nameEnd) {
   const size_t lineEnd = std::min(text.find('\n'), text.size());
-  size_t found = std::string_view::npos;
-  for (size_t colon = text.find(':'); colon < lineEnd; colon = text.find(':', colon + 1)) {
+  const auto digitsAfter = [&](size_t colon) {
     size_t digits = colon + 1;
     while (digits < lineEnd && text[digits] >= '0' && text[digits] <= '9') ++digits;
-    if (digits > colon + 1 && digits < lineEnd && text[digits] == ':') {
+    return digits > colon + 1 && digits < lineEnd && text[digits] == ':' ? digits
+                                                                         : std::string_view::npos;
+  };
+  // A chunk of code is shown by its first line, [string "<line>"], which
+  // may hold colons and digits of its own (a time in a comment): its place
+  // follows the first "\"]" that a line number follows.
+  size_t from = 0;
+  if (text.starts_with("[string \""))
+    for (size_t close = text.find("\"]:"); close < lineEnd; close = text.find("\"]:", close + 1))
+      if (digitsAfter(close + 2) != std::string_view::npos) {
+        from = close + 2;
+        break;
+      }
+  for (size_t colon = text.find(':', from); colon < lineEnd; colon = text.find(':', colon + 1))
+    if (const size_t digits = digitsAfter(colon); digits != std::string_view::npos) {
       nameEnd = colon;
-      found = digits;
-      break;
+      return digits;
     }
-  }
-  return found;
+  return std::string_view::npos;
 }
 
 // Whether a chunk name is a script file's path: it ends in ".lua" and

@@ -240,6 +240,9 @@ class XmlReader {
   bool mDamaged = false;
   // Where the end-of-file marks after the content begin (OnlyEndOfFileMarksFrom).
   mutable std::optional<size_t> mEndOfFileMarksFrom;
+  // Whether the whole text is UTF-8 (XmlTextIsUtf8), told once: a text may
+  // hold any number of declarations.
+  std::optional<bool> mWholeTextIsUtf8;
   std::bitset<kDepartureKinds> mDeparted;
 };
 
@@ -399,7 +402,9 @@ void XmlReader::TakeDeclaration(const TXmlNode& declaration, size_t tagStart) {
   // Text saved as UTF-8 under a declaration copied from an older file is
   // read as the UTF-8 it is, and the declaration is named as wrong; text
   // with a byte that is not UTF-8 is read as declared.
-  if (mPositioned != nullptr && XmlTextIsUtf8(mPositioned->From(0))) {
+  if (mPositioned != nullptr && !mWholeTextIsUtf8)
+    mWholeTextIsUtf8 = XmlTextIsUtf8(mPositioned->From(0));
+  if (mWholeTextIsUtf8.value_or(false)) {
     Departure(XmlDeparture::kUtf8InSingleBytes, tagStart,
               [&] { return XmlUtf8DeclaredReason(named); });
     return;

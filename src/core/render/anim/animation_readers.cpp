@@ -211,7 +211,8 @@ bool ReadAnimationXml(const TXmlLocatedDocument& located, TAnimationData& data, 
         // Folded into single blanks, a script may mean something else or
         // nothing (a "--" comment runs to its end): said, at its place.
         data.script = script->GetText();
-        if (scriptFault != nullptr) {
+        // An empty element (<script/>) has nothing to reshape.
+        if (scriptFault != nullptr && (script->HasChildren() || !data.script.IsEmpty())) {
           const TXmlPosition at = located.PositionOf(script);
           const TString held = script->HasChildren() ? script->GetChild(0)->GetName() : TString();
           *scriptFault = TXmlFault{

@@ -28,7 +28,8 @@
 // at its line and "==", "~=" and strings read as written. Where the element
 // holds markup (an element, a comment, a CDATA section) or has no end tag,
 // its text is read as element text is, folded, and `scriptFault` (when
-// given) says so with the element's place.
+// given) says so with the element's place; an empty <script/> is an empty
+// script, said nowhere.
 bool ReadAnimationXml(const TXmlLocatedDocument& document, TAnimationData& data,
                       std::string* why = nullptr, std::optional<TXmlFault>* scriptFault = nullptr);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,21 +22,24 @@
 #include "lua/luaerrorplace.h"
 
 TString LuaTraceback(lua_State* L, int level) {
-  TString text = "stack trace:\n";
+  // Gathered in a buffer that grows by doubling: a trace of thousands of
+  // levels (an error caught deep in a recursion) costs its length.
+  std::string text = "stack trace:\n";
   lua_Debug frame;
   for (int at = level; lua_getstack(L, at, &frame); ++at) {
     lua_getinfo(L, "Sn", &frame);
-    const TString kind = frame.what ? frame.what : "";
+    const std::string_view kind = frame.what ? frame.what : "";
     if (kind == "tail") continue;
     if (kind == "C") {
-      if (frame.name) text += TString::Format("\t('%s') in function '%s'\n", kind.CStr(), frame.name);
+      if (frame.name) text += TString::Format("\t('C') in function '%s'\n", frame.name).CStr();
     } else {
-      text += TString::Format("\t('%s') %s:%i: in function '%s'\n", kind.CStr(), frame.short_src,
-                              frame.linedefined, frame.name ? frame.name : "?");
+      text += TString::Format("\t('%s') %s:%i: in function '%s'\n", frame.what, frame.short_src,
+                              frame.linedefined, frame.name ? frame.name : "?")
+                  .CStr();
     }
     if (kind == "main") break;
   }
-  return text;
+  return TString::FromBytes(text.data(), text.size());
 }
 
 TString LuaErrorText(lua_State* L, int index) {

@@ -96,8 +96,18 @@ bool IScriptable::RunInclude(const TString& name) {
           ? TScriptCode::FromAsset(context->assets->LoadScript(name, TString(), &status))
           : TScriptCode::Load(name, TString(), nullptr, &status);
   if (!code) {
-    // A file that does not compile was named as it was compiled.
-    if (status == LUA_ERRSYNTAX) NoteScriptDidNotCompile();
+    // A file that does not compile was named as it was compiled; one that
+    // cannot be read (not there, a folder) is named here, once for the file
+    // however many nodes include it. Either way a function the node's
+    // script lacks from then on is not named again in other words.
+    if (status == LUA_ERRFILE)
+      ReportContentError(ContentError{
+          name, 0, 0,
+          TString::Format(
+              "the script that node '%s' includes cannot be read (the file is not there, "
+              "or is no file)",
+              mOwner.GetName().c_str())});
+    if (status == LUA_ERRSYNTAX || status == LUA_ERRFILE) NoteScriptDidNotCompile();
     Log("Object script of '%s' could not load '%s'.", mOwner.GetName().c_str(), name.CStr());
     return false;
   }

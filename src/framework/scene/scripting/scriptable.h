@@ -93,10 +93,10 @@ class IScriptable {
   // Sets the script's global "GetSelf", bound to the node, which answers
   // the node's Lua object.
   void DefineGetSelf();
-  // A script the node runs did not compile, and was named where it was
-  // compiled: a function the node's script lacks from then on (the script
-  // would have defined it) is not named again in other words. Until the
-  // script is made anew.
+  // A script the node runs did not compile (or its include could not be
+  // read), and was named where it was compiled (read): a function the
+  // node's script lacks from then on (the script would have defined it) is
+  // not named again in other words. Until the script is made anew.
   void NoteScriptDidNotCompile() { mScriptDidNotCompile = true; }
   // The file a function of the node's script is looked for in, which names
   // a function the script lacks: the node's include.

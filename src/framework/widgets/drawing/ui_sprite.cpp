@@ -202,6 +202,9 @@ bool VUISprite::IsUpdating(const TString& name) const { return mUpdates && mUpda
 bool VUISprite::Update(const TString& name, uint32_t now, uint32_t sinceLast, uint32_t sinceStart) {
   if (!(name == kUpdateName)) return false;
   if (!mUpdateFunction || !mUpdateFunction->IsValid()) return false;
+  // The function may let go of the node (take it out of the scene): the
+  // node stays until its error, which names it, is said.
+  const std::shared_ptr<VSceneNode> self = weak_from_this().lock();
   lua_State* L = mUpdateFunction->GetState();
   PushToLua(L);
   lua_pushnumber(L, now);

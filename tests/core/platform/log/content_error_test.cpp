@@ -205,6 +205,9 @@ TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {
        "scripts/game/values.lua:3: '}' expected near `x'\n"},
       {"[string \"x = = 1\"]:1: unexpected symbol", "[string \"x = = 1\"]:1: unexpected symbol\n"},
       {"[string \"f=x.lua\"]:1: boom", "[string \"f=x.lua\"]:1: boom\n"},
+      // The chunk's first line may hold what looks like a place of its own.
+      {"[string \"-- saved 12:30:05...\"]:3: unexpected symbol",
+       "[string \"-- saved 12:30:05...\"]:3: unexpected symbol\n"},
       // The loader's own failure names the file it could not read.
       {"cannot read scenes/gone.lua: No such file or directory",
        "scenes/gone.lua: the file cannot be read: No such file or directory\n"},

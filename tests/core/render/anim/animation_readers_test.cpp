@@ -164,6 +164,7 @@ TEST(AnimationXml, TheScriptIsReadAsWritten) {
        "2:1 the <script> of the animation holds markup (<!-->), so its text is read as other "
        "element text is: line breaks and runs of blanks become single blanks and double quotes "
        "are dropped (write a '<' in a script as '&lt;')"},
+      {"an empty element", "<sequence>" + frames + "<script/></sequence>", "", nullptr},
       {"no end tag", "<sequence>" + frames + "<script>f = 1\n  g = 2", "f = 1 g = 2",
        "1:67 the <script> of the animation has no end tag, so its text is read as other element "
        "text is: line breaks and runs of blanks become single blanks and double quotes are "

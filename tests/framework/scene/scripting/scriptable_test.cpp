@@ -263,7 +263,8 @@ TEST_F(ScriptableTest, AFunctionTheScriptLacksIsNamedWithTheNodeAndTheFile) {
 }
 
 // An include that does not compile is named once, at the line the compiler
-// gives, and its play function is not named again as a function not found.
+// gives, and one that cannot be read once for its file; the play function
+// either would have defined is not named again as a function not found.
 TEST_F(ScriptableTest, AnIncludeThatDoesNotCompileIsNamedOnceAtItsLine) {
   Put("assets/gate.lua", "function Swing()\n  angle = = 90\nend\n");
   testing::internal::CaptureStderr();
@@ -271,7 +272,15 @@ TEST_F(ScriptableTest, AnIncludeThatDoesNotCompileIsNamedOnceAtItsLine) {
   EXPECT_FALSE(node->IsPlaying());
   EXPECT_EQ(Main("ok = node.DoThread('t', 'Swing')"), "");
   EXPECT_EQ(MainValue("ok"), "false");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "gate.lua:2: unexpected symbol near `='\n");
+  for (int i = 0; i < 2; ++i) {
+    node->ReadScriptDescription(*Description("{ include = 'hinge.lua', play = 'Swing' }"));
+    node->NewScript();
+    EXPECT_FALSE(node->StartThread("Swing", 0, "t"));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "gate.lua:2: unexpected symbol near `='\n"
+            "hinge.lua: the script that node 'player' includes cannot be read (the file is not "
+            "there, or is no file)\n");
 }
 
 // A finalizer of the node's script that asks for its node as the script
