@@ -32,7 +32,9 @@ constexpr const char* kReservedWords[] = {
     "for",    "function", "if",       "in",   "local", "nil",    "not", "or",
     "repeat", "return",   "then",     "true", "until", "while"};
 
-bool IsPlainName(const std::string& key) {
+}  // namespace
+
+bool IsLuaName(const std::string& key) {
   if (key.empty() || std::isdigit(static_cast<unsigned char>(key[0]))) return false;
   const bool nameCharacters = std::all_of(key.begin(), key.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
@@ -40,6 +42,8 @@ bool IsPlainName(const std::string& key) {
   return nameCharacters && std::none_of(std::begin(kReservedWords), std::end(kReservedWords),
                                         [&key](const char* word) { return key == word; });
 }
+
+namespace {
 
 // A string as the stored form writes it: a quoted literal, in which the
 // texts "true" and "false" carry an escape, since the reader takes those
@@ -119,7 +123,7 @@ std::string ScalarText(lua_State* L, int index, int precision, bool longStrings)
 
 std::string KeyPrefix(lua_State* L, int keyIndex) {
   const std::string key = StackString(L, keyIndex);
-  if (IsPlainName(key)) return key;
+  if (IsLuaName(key)) return key;
   // Appended in order rather than "[" + quoted + "]": GCC 12 wrongly reports
   // the insertion at the front of a string as an overlapping copy
   // (-Wrestrict, inlined from std::string::insert).

@@ -27,6 +27,11 @@ struct lua_State;
 // one held twice at every level doubles with each level: the writer gives
 // up on a text longer than its bound rather than hold the game writing it.
 
+// Whether `key` can stand as a name in Lua text (a letter or "_", then
+// letters, digits and "_"), and is no word the language keeps for itself
+// ("end", "continue", ...): a key that is not must be written ["key"]=.
+bool IsLuaName(const std::string& key);
+
 // The bound of LuaValueToText: far above the text of any table a game keeps.
 inline constexpr size_t kMaxTableTextBytes = size_t{16} << 20;
 

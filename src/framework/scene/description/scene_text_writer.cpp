@@ -17,11 +17,6 @@ namespace {
 // Decimals of fractional numbers when the options name none.
 constexpr int kDefaultDecimals = 6;
 
-constexpr std::array<std::string_view, 22> kReservedWords = {
-    "and",   "break", "do",     "else", "elseif", "end",   "false", "for",
-    "function", "goto", "if",   "in",   "local",  "nil",   "not",   "or",
-    "repeat", "return", "then", "true", "until",  "while"};
-
 class Writer {
  public:
   explicit Writer(const SceneTextWriter::Options& options) : mOptions(options) {}
@@ -170,15 +165,4 @@ std::string SceneTextWriter::FormatNumber(double value, int precision) {
   return buf;
 }
 
-bool SceneTextWriter::IsPlainName(const std::string& text) {
-  if (text.empty()) return false;
-  const auto first = static_cast<unsigned char>(text[0]);
-  if (!(std::isalpha(first) || first == '_')) return false;
-  for (unsigned char c : text) {
-    if (!(std::isalnum(c) || c == '_')) return false;
-  }
-  for (std::string_view word : kReservedWords) {
-    if (text == word) return false;
-  }
-  return true;
-}
+bool SceneTextWriter::IsPlainName(const std::string& text) { return IsLuaName(text); }
