@@ -115,6 +115,14 @@ inline std::string NodeText(const std::string& layer, const std::string& node) {
                     "') return n and n.GetText() or ''");
 }
 
+// Whether the sample's watch of the screens takes this instant for one in
+// which the screens changed (false for a game without that watch).
+inline bool ScreensJustChangedForTheSample() {
+  return AskTheGame(
+             "return tostring(sample ~= nil and sample.ScreensJustChanged ~= nil and "
+             "sample.ScreensJustChanged())") == "true";
+}
+
 // Whether the hidden-object room is open and ready to be played.
 inline bool HogRoomReady(TPlatformImpl&) {
   VHOGGame* game = VHOGGame::Current();
@@ -474,7 +482,14 @@ class RunningGameTest : public GameFoldersTest {
                   PostClose(impl);
                   return false;
                 }
-                if (!steps[done].ready(impl)) {
+                // A step that waits for its screen to settle also waits
+                // until the sample's own watch has seen that screen on top
+                // and held it past the instant of the change (a key before
+                // then is taken as pressed on the screen before): a frame
+                // that comes late (a busy machine) may show the change to the
+                // watch only after the step first saw it.
+                if (!steps[done].ready(impl) ||
+                    (steps[done].settle > 0 && ScreensJustChangedForTheSample())) {
                   readySince = 0;
                   return true;
                 }
