@@ -1339,7 +1339,8 @@ TEST_F(SamplePlayTest, AKeyPressedWithTheResumeClickReachesTheScreenUnderThePaus
 // press 100 ms after the first, as a player's comes) whose first click
 // changed the screen leaves its second press unanswered: No on the title's
 // question leaves the title (its Garden button lies under No), so do Resume
-// over the title and "Back to the title" in the room (no miss). Clicks
+// over the title and "Back to the title" in the room (no miss), and the
+// title's room button (the room opens once, and counts no miss). Clicks
 // 350 ms apart each act: No, then Garden where No was; Resume, then Garden.
 namespace {
 
@@ -1416,6 +1417,9 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   // "Back to the title" double-clicked in the room: back once, no miss.
   add({{titleHeld, Press('H', 'h')}});
   add(DoubleClick(RoomAlone, 105, 20, 100));
+  // The title's room button double-clicked: the room once, no miss in it.
+  add(DoubleClick(titleHeld, kTitleX, kRoomButtonY, 100));
+  add({{Showing(RoomAlone, roomOverTitle), kRoomBack}});
   add({
       // No, then Garden where No was once the title has been back 350 ms:
       // the garden.
@@ -1484,6 +1488,9 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "hog room shown",
                                "back to the title",
                                "hog room closed: title",
+                               "hog room shown",
+                               "back to the title",
+                               "hog room closed: title",
                                "quit dialog: no",
                                "title closed: play",
                                "garden shown",
@@ -1534,9 +1541,9 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 4u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu players\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu options\n"), 1u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 8u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 8u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 12u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 9u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 9u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 13u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 3u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog miss"), 0u) << printed;

@@ -214,12 +214,17 @@ end
 hoggame.RegisterCallbackTable(room.events)
 sample.hogProgress.Attach(room.save)
 
--- A click on the room itself (not on an object) is a miss as well.
+-- A click on the room itself (not on an object) is a miss as well, but not
+-- the second click of a double click whose first one opened the room (on
+-- the title's button where the room now shows its wall): that press is left
+-- unanswered (sample.PressUnanswered).
 local backdrop = scene.GetNode("hog_room", "room")
 if backdrop then
   backdrop.SetHitTest(true, false)
   backdrop.AddInputListener(function(node, code)
-    if code == scene.SCENE_EVENT.kMouseClick then hoggame.OnObjectClicked(nil) end
+    if code == scene.SCENE_EVENT.kMouseClick and not sample.PressUnanswered() then
+      hoggame.OnObjectClicked(nil)
+    end
   end)
 end
 

@@ -320,9 +320,21 @@ Result CDisplay::UpdateBounds() {
     int left = 0;
     int top = 0;
     mWindows.ClientToScreen(mWindow, left, top);
+    mClientOrigin = {left, top};
     const host::window::Rect client = mWindows.GetClientRect(mWindow);
     const int width = mBackBuffer ? static_cast<int>(mBackBuffer->Width()) : client.Width();
     const int height = mBackBuffer ? static_cast<int>(mBackBuffer->Height()) : client.Height();
+    if (mFrontBuffer && (client.Width() != width || client.Height() != height)) {
+      // Scaled, the window's pixels are not the frame's: the frame at the
+      // window's corner may reach past the screen's edge where the window
+      // does not (a small tile at the screen's right), and the part past
+      // it would show black. The frame goes where it lies on the screen
+      // whole, as near the window's corner as that allows, and the
+      // presenter scales all of it into the window.
+      const TRect screen = mFrontBuffer->Bounds();
+      if (width <= screen.Width()) left = std::clamp(left, screen.left, screen.right - width);
+      if (height <= screen.Height()) top = std::clamp(top, screen.top, screen.bottom - height);
+    }
     mBounds = TRect(left, top, left + width, top + height);
   } else if (mDirectDraw) {
     const auto& mode = mDirectDraw->CurrentMode();
@@ -331,6 +343,7 @@ Result CDisplay::UpdateBounds() {
     const auto& desktop = mSystem.Config().desktop;
     mBounds = TRect(0, 0, static_cast<int32_t>(desktop.width), static_cast<int32_t>(desktop.height));
   }
+  if (!mWindowed) mClientOrigin = {mBounds.left, mBounds.top};
   if (mWindowed && mDirectDraw) {
     mDirectDraw->SetPresentArea(mBounds);
   }
@@ -339,8 +352,8 @@ Result CDisplay::UpdateBounds() {
 
 void CDisplay::GetClientOrigin(int32_t& x, int32_t& y) {
   UpdateBounds();
-  x = mBounds.left;
-  y = mBounds.top;
+  x = mClientOrigin[0];
+  y = mClientOrigin[1];
 }
 
 void CDisplay::RestoreDisplayMode() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -79,9 +80,15 @@ class CDisplay {
   // A lost surface restores both buffers and answers DDERR_SURFACELOST.
   host::display::Result Present();
   // Reads the window's client area in screen coordinates (windowed) or the
-  // screen's size (full screen).
+  // screen's size (full screen): Bounds() is then where the frame lies on
+  // the screen (the front buffer), at the frame's size; for a window that
+  // shows it scaled, where it lies whole, near the window's corner.
   host::display::Result UpdateBounds();
+  // The client area's corner on the screen (windowed; the screen's corner
+  // full screen), as UpdateBounds reads it; the point the pointer's frame
+  // coordinates count from.
   void GetClientOrigin(int32_t& x, int32_t& y);
+  const std::array<int32_t, 2>& ClientOrigin() const { return mClientOrigin; }
   // Returns the screen to the desktop mode.
   void RestoreDisplayMode();
 
@@ -127,6 +134,7 @@ class CDisplay {
   std::shared_ptr<host::display::Surface> mBackBuffer;
   host::window::WindowHandle mWindow = host::window::WindowHandle::kNone;
   TRect mBounds;
+  std::array<int32_t, 2> mClientOrigin{};
   bool mWindowed = false;
   bool mCreated = false;
   bool mSizeNotOffered = false;

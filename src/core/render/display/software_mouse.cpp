@@ -184,9 +184,11 @@ void TSoftwareMouse::TrackCursor() {
     return;
   }
   UpdateBounds();
-  const TRect& bounds = mDisplay.Bounds();
-  mX = static_cast<int32_t>(static_cast<float>(x - bounds.left) / mViewportScale);
-  mY = static_cast<int32_t>(static_cast<float>(y - bounds.top) / mViewportScale);
+  // The pointer counts from the client area's corner, which a window that
+  // shows the frame scaled has apart from the frame's place on the screen.
+  const std::array<int32_t, 2>& origin = mDisplay.ClientOrigin();
+  mX = static_cast<int32_t>(static_cast<float>(x - origin[0]) / mViewportScale);
+  mY = static_cast<int32_t>(static_cast<float>(y - origin[1]) / mViewportScale);
 }
 
 std::array<int32_t, 2> TSoftwareMouse::GetMousePosition() {

@@ -13,7 +13,7 @@ TFontCache::~TFontCache() = default;
 TVecFont* TFontCache::GetFont(const TString& name) {
   const auto found = mFonts.find(name);
   if (found != mFonts.end()) return found->second.get();
-  std::unique_ptr<TVecFont> font = Load(name);
+  std::shared_ptr<TVecFont> font = Load(name);
   if (!font) Log("Font not found: %s", name.CStr());
   TVecFont* result = font.get();
   mFonts.emplace(name, std::move(font));
@@ -46,20 +46,29 @@ std::unique_ptr<TVecFont> TFontCache::LoadDefaultFile() const {
   return nullptr;
 }
 
-std::unique_ptr<TVecFont> TFontCache::Load(const TString& name) const {
+std::shared_ptr<TVecFont> TFontCache::Load(const TString& name) {
   if (name == kBuiltInName) return BuiltIn();
   if (!(name == kDefaultFontFile)) {
     std::vector<uint8_t> bytes;
     if (ReadFontFile(name, bytes)) {
-      auto font = std::make_unique<TVecFont>(std::move(bytes));
+      auto font = std::make_shared<TVecFont>(std::move(bytes));
       // A damaged font file is named once, with what is wrong with it; the
       // glyphs it cannot draw come from the default font.
       if (!font->GetDamage().IsEmpty()) ReportContentError(name, 0, 0, font->GetDamage());
       return font;
     }
   }
-  if (std::unique_ptr<TVecFont> font = LoadDefaultFile()) return font;
-  return BuiltIn();
+  // Every name without a font file of its own shares the one font that
+  // stands in for it: a script that asks for a thousand such names costs a
+  // thousand entries, not a thousand copies of the font.
+  if (!mStandIn) {
+    if (std::unique_ptr<TVecFont> font = LoadDefaultFile()) {
+      mStandIn = std::move(font);
+    } else {
+      mStandIn = BuiltIn();
+    }
+  }
+  return mStandIn;
 }
 
 std::unique_ptr<TVecFont> TFontCache::BuiltIn() const {
@@ -67,4 +76,7 @@ std::unique_ptr<TVecFont> TFontCache::BuiltIn() const {
   return std::make_unique<TVecFont>(std::vector<uint8_t>(mBuiltIn.begin(), mBuiltIn.end()));
 }
 
-void TFontCache::Clear() { mFonts.clear(); }
+void TFontCache::Clear() {
+  mFonts.clear();
+  mStandIn.reset();
+}

@@ -12,8 +12,9 @@
 // cache goes. A name finds its font file; a missing or unreadable file gives
 // "fonts/default.mvec" in its place, and when that is missing or damaged
 // too (named once), the built-in font. The name "__DEFAULT" is the built-in
-// font. Each name keeps its own copy of the font it maps to. Main thread
-// only.
+// font. Each name with a font file of its own keeps its own copy of that
+// font; the names without one share the font that stands in for them.
+// Main thread only.
 class TFontCache {
  public:
   static constexpr const char* kBuiltInName = "__DEFAULT";
@@ -37,7 +38,7 @@ class TFontCache {
   size_t Size() const { return mFonts.size(); }
 
  private:
-  std::unique_ptr<TVecFont> Load(const TString& name) const;
+  std::shared_ptr<TVecFont> Load(const TString& name);
   // The game's default font file; null where it is missing, or damaged
   // (named once).
   std::unique_ptr<TVecFont> LoadDefaultFile() const;
@@ -45,5 +46,8 @@ class TFontCache {
   std::unique_ptr<TVecFont> BuiltIn() const;
 
   std::span<const uint8_t> mBuiltIn;
-  std::map<TString, std::unique_ptr<TVecFont>> mFonts;
+  std::map<TString, std::shared_ptr<TVecFont>> mFonts;
+  // The font of the names without a font file of their own, loaded with
+  // the first of them; null until then.
+  std::shared_ptr<TVecFont> mStandIn;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "base/text/utf.h"
@@ -151,9 +152,47 @@ std::optional<size_t> TStringTable::ReadRow(std::string_view text, std::optional
   return TStringTableScan(text).ReadCell(rowEnd, position, cell);
 }
 
+namespace {
+
+// What is kept of a label said missing: the label, or for a long one (a
+// script may make labels of any length) its beginning and a hash of the
+// whole.
+std::string MissingLabelKey(const TString& label) {
+  constexpr size_t kKeptBytes = 160;
+  const std::string_view text(label.CStr(), label.Length());
+  if (text.size() <= kKeptBytes) return std::string(text);
+  std::string key(text.substr(0, kKeptBytes));
+  key += '#';
+  key += std::to_string(std::hash<std::string_view>{}(text));
+  return key;
+}
+
+// The most the record of the labels said missing holds, and what each costs
+// beside its key (the record's node): a script that asks for new labels
+// without end (a counter in each) keeps no more than that.
+constexpr size_t kMaxMissingRecordBytes = size_t{1} << 20;
+constexpr size_t kMissingKeyOverhead = 64;
+
+}  // namespace
+
 void TStringTable::LogMissingOnce(const TString& label, bool stored) const {
   // A text drawn every frame asks every frame: one line per label is enough.
-  if (!mReportedMissing.insert(label).second) return;
+  std::string key = MissingLabelKey(label);
+  if (mReportedMissing.count(key) != 0) return;
+  const size_t cost = key.size() + kMissingKeyOverhead;
+  if (mReportedMissingBytes + cost > kMaxMissingRecordBytes) {
+    // The labels from here on are not said: each would be said again every
+    // time it is asked for. That is said once.
+    if (!mMissingRecordFull)
+      LogError("%s: so many labels are missing that the record of them is full (%zu KiB): the "
+               "labels missing from now on are not named; their texts show as \"%s\"",
+               mPath.IsEmpty() ? "the string table" : mPath.CStr(), kMaxMissingRecordBytes >> 10,
+               kMissingText);
+    mMissingRecordFull = true;
+    return;
+  }
+  mReportedMissing.insert(std::move(key));
+  mReportedMissingBytes += cost;
   // The line begins with a blank: readers of the log match it as it stands.
   Log(" ##### : Missing string for label '%s'", label.CStr());
   // Standard error says it too, where the author looks, in words of its

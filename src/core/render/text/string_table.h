@@ -62,8 +62,10 @@ class TStringTable {
   // of them), or "#####" when the label is missing or an escape cannot be
   // filled, said the first time for that label: a log line, and, unless the
   // table holds no label at all, a line on standard error naming the
-  // table's file (LoadAll's). With "stringtest"
-  // on every byte other than a blank comes back as "x".
+  // table's file (LoadAll's). The record of the labels said is bounded (1
+  // MiB): past it, labels missing from then on are not said, which is said
+  // once. With "stringtest" on every byte other than a blank comes back as
+  // "x".
   TString Expand(const TString& label, int count, const TString* arguments) const;
   // Expand with five arguments, empty when not needed.
   TString GetString(const TString& label, const TString& a1 = TString(),
@@ -79,6 +81,8 @@ class TStringTable {
   void Clear() {
     mEntries.clear();
     mReportedMissing.clear();
+    mReportedMissingBytes = 0;
+    mMissingRecordFull = false;
   }
 
   // The stored text of a label, or null.
@@ -106,5 +110,9 @@ class TStringTable {
   // with.
   TString mPath;
   std::map<TString, TString> mEntries;
-  mutable std::set<TString> mReportedMissing;
+  // The labels said missing (each kept by LogMissingOnce's key), what that
+  // record holds in bytes, bounded, and whether it was found full.
+  mutable std::set<std::string> mReportedMissing;
+  mutable size_t mReportedMissingBytes = 0;
+  mutable bool mMissingRecordFull = false;
 };

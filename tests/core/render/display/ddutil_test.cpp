@@ -160,6 +160,26 @@ TEST_F(CDisplayTest, WindowedPresentCopiesTheBackBufferIntoTheClientArea) {
   ASSERT_EQ(resized.height, 480u);
   EXPECT_EQ(resized.At(15, 15) & 0xFFFFFFu, 0xFF0000u);
   EXPECT_EQ(resized.At(25, 25) & 0xFFFFFFu, 0u);
+
+  // Sized down to a tile at the screen's bottom right corner, the window
+  // still shows the whole frame (the frame at the window's corner would
+  // reach past the screen, and its part there showed black); the pointer
+  // still counts from the window's corner.
+  TRect corner(630, 470, 640, 480);
+  display->GetBackBuffer()->ColorFill(&corner, 0x0000FF00u);
+  mWindows->SetPlacement(mWindow, {704, 528, 1024, 768});
+  display->UpdateBounds();
+  EXPECT_EQ(display->Bounds(), TRect(384, 288, 1024, 768));
+  int32_t originX = 0, originY = 0;
+  display->GetClientOrigin(originX, originY);
+  EXPECT_EQ(originX, 704);
+  EXPECT_EQ(originY, 528);
+  ASSERT_EQ(display->Present(), Result::DD_OK);
+  const auto tile = mPresenter->LastFrame();
+  ASSERT_EQ(tile.width, 640u);
+  ASSERT_EQ(tile.height, 480u);
+  EXPECT_EQ(tile.At(15, 15) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(tile.At(635, 475) & 0xFFFFFFu, 0x00FF00u);
 }
 
 TEST_F(CDisplayTest, PresentRetriesWhileStillDrawingAndRestoresLostBuffers) {

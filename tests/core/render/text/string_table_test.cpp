@@ -18,6 +18,7 @@
 #include "core/platform/settings/settings_keys.h"
 #include "core/platform/settings/settings_store.h"
 #include "support/named_pipe_reader.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -272,8 +273,9 @@ TEST_F(StringTableTest, ACutFileKeepsTheRowsBeforeTheCutAndSaysWhere) {
 // A label the table lacks, or whose text has an escape that cannot be
 // filled, shows "#####" and is said once per label, in the log and on
 // standard error with the table's file, however often it is asked for:
-// labels that differ only in their digits are different labels. A table
-// that holds no label was named as it was read, and its labels add nothing.
+// labels that differ only in their digits are different labels. The record
+// of them is bounded, and says once that it is full. A table that holds no
+// label was named as it was read, and its labels add nothing.
 TEST_F(StringTableTest, AMissingLabelIsNamedOncePerLabel) {
   ForgetContentErrors();
   const std::string text = Row("a", "one") + Row("score", "%9%");
@@ -296,6 +298,20 @@ TEST_F(StringTableTest, AMissingLabelIsNamedOncePerLabel) {
     ASSERT_NE(logged.find(line), std::string::npos) << logged;
     EXPECT_EQ(logged.find(line), logged.rfind(line)) << logged;
   }
+
+  // Labels of a script's making, each new and long: the record of those said
+  // stays bounded. Once it is full that is said once, and the labels after
+  // it are not named, however often they are asked for.
+  const std::string pad(1000, 'x');
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 6000; ++i)
+      EXPECT_STREQ(Get(("made_" + std::to_string(i) + pad).c_str()).CStr(), "#####");
+  const std::string many = testing::internal::GetCapturedStderr();
+  const std::string full = "strings_some.xml: so many labels are missing that the record of them "
+                           "is full (1024 KiB): the labels missing from now on are not named; "
+                           "their texts show as \"#####\"\n";
+  EXPECT_EQ(test_support::CountOccurrences(many, full), 1) << many.substr(0, 2000);
 
   const std::string none = "<Workbook></Workbook>";
   RegisterMemoryFileAs("strings_none.xml", none.data(), static_cast<unsigned>(none.size()));

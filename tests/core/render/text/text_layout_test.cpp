@@ -294,8 +294,9 @@ TEST_F(TextLayoutTest, SettersLayOutOnlyOnChange) {
 TEST_F(TextLayoutTest, FontCacheFallsBackAndKeepsEachName) {
   TVecFont* missing = fonts.GetFont("fonts/none.mvec");
   ASSERT_NE(missing, nullptr);
-  EXPECT_EQ(missing->FindGlyph('x') >= 0, true);  // a copy of the fallback
-  EXPECT_NE(missing, fonts.GetFont(TFontCache::kDefaultFontFile));
+  EXPECT_EQ(missing->FindGlyph('x') >= 0, true);  // the fallback
+  // Names without a file of their own share the fallback, not a copy each.
+  EXPECT_EQ(missing, fonts.GetFont(TFontCache::kDefaultFontFile));
   EXPECT_EQ(fonts.GetFont("fonts/none.mvec"), missing);
 
   TFontCache empty({});

@@ -175,7 +175,8 @@ TEST_F(FontCacheTest, ADamagedFontFileIsNamedOnceWithItsFile) {
 // A damaged "fonts/default.mvec" (empty after a failed copy, cut short,
 // another kind of file under its name) is named once, and the built-in font
 // draws in its place: the texts whose own font is missing, and the glyphs a
-// font lacks, are drawn, not left blank.
+// font lacks, are drawn, not left blank. The names without a font file share
+// that one font: a script that names thousands costs no copy of it each.
 TEST_F(FontCacheTest, ADamagedDefaultFontGivesWayToTheBuiltInFont) {
   const std::span<const uint8_t> builtIn = DefaultFontImage();
   const std::string whole(builtIn.begin(), builtIn.end());
@@ -199,10 +200,16 @@ TEST_F(FontCacheTest, ADamagedDefaultFontGivesWayToTheBuiltInFont) {
     IndexAssetFolder("assets", "");
     testing::internal::CaptureStderr();
     TFontCache fonts(builtIn);
-    for (const char* name : {"fonts/missing.mvec", TFontCache::kDefaultFontFile}) {
+    // Every name without a font file of its own draws with the one font
+    // that stands in for them, not a copy of it each.
+    const TVecFont* standIn = nullptr;
+    for (const char* name :
+         {"fonts/missing.mvec", TFontCache::kDefaultFontFile, "fonts/also_missing.mvec"}) {
       const TVecFont* font = fonts.GetFont(name);
       ASSERT_NE(font, nullptr) << name;
       EXPECT_EQ(font->GlyphCount(), builtInGlyphs) << name;
+      if (standIn == nullptr) standIn = font;
+      EXPECT_EQ(font, standIn) << name;
     }
     const auto layout = TTextLayout::Create(fonts, {}, "Hello", 200, 50, 0, "fonts/missing.mvec",
                                             20, TColorF(1, 1, 1, 1));
