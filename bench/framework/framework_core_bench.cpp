@@ -11,6 +11,7 @@
 #include "core/platform/settings/settings_store.h"
 #include "core/platform/tasks/platform_time.h"
 #include "core/platform/tasks/task_list.h"
+#include "figures_reporter.h"
 #include "framework/core/binding/lua_binding.h"
 #include "framework/core/binding/lua_mappable.h"
 #include "framework/core/binding/lua_utilities.h"
@@ -18,7 +19,6 @@
 #include "framework/core/binding/script.h"
 #include "framework/core/events/lua_event_dispatcher.h"
 #include "framework/core/events/updateable.h"
-#include "figures_reporter.h"
 
 namespace {
 

@@ -118,9 +118,8 @@ inline std::string NodeText(const std::string& layer, const std::string& node) {
 // Whether the sample's watch of the screens takes this instant for one in
 // which the screens changed (false for a game without that watch).
 inline bool ScreensJustChangedForTheSample() {
-  return AskTheGame(
-             "return tostring(sample ~= nil and sample.ScreensJustChanged ~= nil and "
-             "sample.ScreensJustChanged())") == "true";
+  return AskTheGame("return tostring(sample ~= nil and sample.ScreensJustChanged ~= nil and "
+                    "sample.ScreensJustChanged())") == "true";
 }
 
 // Whether the hidden-object room is open and ready to be played.

@@ -1394,8 +1394,8 @@ std::vector<PlayStep> DoubleClick(std::function<bool(TPlatformImpl&)> ready, int
              *firstAt = impl.GetTime();
              PostClick(impl, x, y);
            }},
-          {[=](TPlatformImpl& impl) { return impl.GetTime() >= *firstAt + gapMs; },
-           ClickAt(x, y), 20000, 0}};
+          {[=](TPlatformImpl& impl) { return impl.GetTime() >= *firstAt + gapMs; }, ClickAt(x, y),
+           20000, 0}};
 }
 
 }  // namespace
@@ -1698,12 +1698,17 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
   size_t reached = 0;
   const std::string printed = PlaySteps(steps, "held-keys", &reached);
   EXPECT_EQ(reached, steps.size()) << printed;
-  ExpectNotesInOrder(printed,
-                     {"quit dialog: no", "editor on: titlewindow", "editor off", "hog room shown",
-                      "quit dialog: no", "hog room closed: title", "garden shown", "paths shown",
-                      "quit dialog: no", "paused", "resumed", "paths hidden", "paths shown",
-                      "paths hidden", "paths shown", "hog room shown", "board dealt",
-                      "match3 shown", "board dealt", "match3 closed", "quit dialog: yes"});
+  ExpectNotesInOrder(printed, {"quit dialog: no", "editor on: titlewindow",
+                               "editor off",      "hog room shown",
+                               "quit dialog: no", "hog room closed: title",
+                               "garden shown",    "paths shown",
+                               "quit dialog: no", "paused",
+                               "resumed",         "paths hidden",
+                               "paths shown",     "paths hidden",
+                               "paths shown",     "hog room shown",
+                               "board dealt",     "match3 shown",
+                               "board dealt",     "match3 closed",
+                               "quit dialog: yes"});
   EXPECT_EQ(CountOf(printed, "sample: board dealt"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: editor on"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: editor off"), 1u) << printed;

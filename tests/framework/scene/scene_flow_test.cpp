@@ -506,7 +506,8 @@ TEST_F(SceneFlowTest, AButtonsCommandReachesInjectCommandAsItsOwnFunction) {
             "");
   Click(50, 50);
   Tick();
-  EXPECT_EQ(Run(L(), "assert(gGiven == gCommand, 'given ' .. tostring(gGiven)) assert(gRan == 1)"), "");
+  EXPECT_EQ(Run(L(), "assert(gGiven == gCommand, 'given ' .. tostring(gGiven)) assert(gRan == 1)"),
+            "");
 }
 
 // Turning a window's hit testing on under a resting mouse finds the window

@@ -682,11 +682,12 @@ TEST_F(SceneManagerTest, EveryPressReachesTheLayerOnTopWhateverTheLayersDid) {
   int pages = 0;
   std::function<void()> openPage = [&] {
     auto page = Layer("page" + std::to_string(++pages));
-    std::static_pointer_cast<TestWindow>(page->GetChildren().front())->onEvent = [&](const VSceneEvent& e) {
-      if (e.type != static_cast<int32_t>(SceneEventType::kMouseClick)) return;
-      manager->RemoveModal(TString());
-      openPage();
-    };
+    std::static_pointer_cast<TestWindow>(page->GetChildren().front())->onEvent =
+        [&](const VSceneEvent& e) {
+          if (e.type != static_cast<int32_t>(SceneEventType::kMouseClick)) return;
+          manager->RemoveModal(TString());
+          openPage();
+        };
     manager->PushModal(page);
   };
   manager->PushModal(Layer("title"));

@@ -139,8 +139,9 @@ TEST_F(SceneSaverTest, KeysThatAreNotPlainNamesAreBracketed) {
   d.SetString("two words", "b");
   d.SetString("x=1,y", "c");
   d.SetString("continue", "d");
-  EXPECT_EQ(SceneTextWriter::Write(d, {}),
-            "V2DNode{[\"end\"]=\"a\",[\"two words\"]=\"b\",[\"x=1,y\"]=\"c\",[\"continue\"]=\"d\",};");
+  EXPECT_EQ(
+      SceneTextWriter::Write(d, {}),
+      "V2DNode{[\"end\"]=\"a\",[\"two words\"]=\"b\",[\"x=1,y\"]=\"c\",[\"continue\"]=\"d\",};");
   d.typeName = "os.exit() V2DNode";
   EXPECT_EQ(SceneTextWriter::Write(d, {}).rfind("SceneNode{", 0), 0u);
 }

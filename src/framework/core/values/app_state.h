@@ -128,6 +128,6 @@ class RState final : public ILuaPackage, public IMessageHook, public std::enable
   std::unique_ptr<TPrefs> mPrefs;
   std::set<IStateMonitor*> mMonitors;
   bool mSetUpDone = true;  // user switches never run the set-up
-  bool mSaidNoSuchUser = false;  // a name for a player past the list was refused and said
+  bool mSaidNoSuchUser = false;    // a name for a player past the list was refused and said
   bool mSaidTooManyUsers = false;  // a player past the most the preferences keep was refused
 };

@@ -10,8 +10,8 @@
 #include "core/render/text/default_font.h"
 #include "core/render/text/font_cache.h"
 #include "core/render/text/text_layout.h"
-#include "support/platform_test.h"
 #include "mvec_writer.h"
+#include "support/platform_test.h"
 
 namespace {
 
