@@ -139,7 +139,9 @@ end
 -- lies over the title's Garden). The mouse tracker, registered right after
 -- the key tracker, lets that one second press go unanswered: a press less
 -- than kDoubleClickMs after the one before, within kDoubleClickDistance
--- pixels of it, on another screen than the one that press was made on.
+-- pixels of it, on another screen than the one that press was made on (or
+-- later by the game's clock, but in the same instant as that screen came:
+-- the game was busy making it, and the player pressed before it showed).
 -- Its click's command (_InjectCommand) does not run, and the sample's own
 -- ways on by a press (a screen that says it cannot open) do not take it.
 -- Never more than that one press of a gesture: the press after it acts, as
@@ -155,7 +157,12 @@ sample.mouseTracker = {
     local now = Now()
     local top = TopModal()
     local last = sample.lastPress
-    local goesOn = last ~= nil and now - last.at < kDoubleClickMs and
+    -- A press the game handles only once the screen its first click opened
+    -- has come (a machine slow to make that screen, a room that takes long
+    -- to load) came as quickly as the player pressed it, before the new
+    -- screen showed: it goes on the gesture as well.
+    local goesOn = last ~= nil and
+        (now - last.at < kDoubleClickMs or sample.ScreensJustChanged()) and
         math.abs(x - last.x) <= kDoubleClickDistance and math.abs(y - last.y) <= kDoubleClickDistance
     local unanswered = goesOn and not last.unanswered and last.top ~= top
     sample.lastPress = { at = now, x = x, y = y, top = top, unanswered = unanswered }
