@@ -458,13 +458,14 @@ class RunningGameTest : public GameFoldersTest {
                         const std::string& game = std::string(ENGINE_SOURCE_DIR) + "/sample") {
     size_t done = 0;
     const uint32_t frameMs = mFrameClockMs;
+    mFrameClock = frameMs != 0 ? std::make_shared<uint32_t>(0) : nullptr;
     const std::string printed = RunSample(
-        [&steps, &label, &done, frameMs](TPlatform& platform) {
+        [&steps, &label, &done, frameMs, now = mFrameClock](TPlatform& platform) {
           TPlatformImpl& impl = platform.Impl();
           if (frameMs != 0) {
             // The game's clock goes on from where it stands, a frame at a
             // time.
-            const auto now = std::make_shared<uint32_t>(impl.TickMs());
+            *now = impl.TickMs();
             impl.SetTickSource([now] { return *now; });
             platform.AddTask(std::make_unique<TickScript>([now, frameMs](int) {
               *now += frameMs;
@@ -512,6 +513,9 @@ class RunningGameTest : public GameFoldersTest {
   // click's second press 100 ms after the first) is then what the game
   // sees, however long a busy machine takes to make each frame.
   uint32_t mFrameClockMs = 0;
+  // That clock while PlaySteps runs on it (null otherwise): a step may put
+  // it on, as a frame that takes long does.
+  std::shared_ptr<uint32_t> mFrameClock;
 
   // Fails unless the notes come in this order in `printed` (each a line
   // "sample: <note>", or its beginning).

@@ -1361,6 +1361,12 @@ std::function<bool(TPlatformImpl&)> Showing(std::function<bool(TPlatformImpl&)> 
 std::function<bool(TPlatformImpl&)> OpenNow(std::string screens) {
   return [screens](TPlatformImpl&) { return OpenScreens() == screens; };
 }
+// The room is on top, and the sample's watch of the screens has not yet
+// seen it come.
+bool RoomNotYetSeenBySample(TPlatformImpl&) {
+  return AskTheGame("return tostring(sample.TopLayer() == 'hog_room' and "
+                    "scene.GetTopModal() ~= sample.seenTop)") == "true";
+}
 
 // A click and a key press in the same instant: the click first, or the key.
 std::function<void(TPlatformImpl&)> ClickThenKey(int32_t x, int32_t y, std::uintptr_t key,
@@ -1420,6 +1426,17 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   // The title's room button double-clicked: the room once, no miss in it.
   add(DoubleClick(titleHeld, kTitleX, kRoomButtonY, 100));
   add({{Showing(RoomAlone, roomOverTitle), kRoomBack}});
+  // The same on a machine slow to make the room: the game gets the second
+  // press only once the room came, 400 ms after the first by its clock, in
+  // the frame that shows the room first. The room once, no miss.
+  add({{titleHeld, TitleButton(kRoomButtonY)},
+       {RoomNotYetSeenBySample,
+        [this](TPlatformImpl& impl) {
+          *mFrameClock += 400;
+          PostClick(impl, kTitleX, kRoomButtonY);
+        },
+        20000, 0},
+       {Showing(RoomAlone, roomOverTitle), kRoomBack}});
   add({
       // No, then Garden where No was once the title has been back 350 ms:
       // the garden.
@@ -1491,6 +1508,9 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "hog room shown",
                                "back to the title",
                                "hog room closed: title",
+                               "hog room shown",
+                               "back to the title",
+                               "hog room closed: title",
                                "quit dialog: no",
                                "title closed: play",
                                "garden shown",
@@ -1541,9 +1561,9 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 4u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu players\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu options\n"), 1u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 9u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 9u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 13u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 10u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 10u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 14u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 3u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog miss"), 0u) << printed;
