@@ -171,6 +171,7 @@ std::shared_ptr<host::display::Presenter> MakePresenter(TPlatformImpl& platform,
       if (!fallback.empty())
         LogError("The game window shows its frames through SDL's software renderer: %s",
                  fallback.c_str());
+      presenter->SetTooLargeReport([](const std::string& words) { LogError("%s", words.c_str()); });
       return presenter;
     }
     // A game on a display never runs unseen.

@@ -60,6 +60,12 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::stri
     if (error) *error = "no window";
     return nullptr;
   }
+  // Drawing calls wait in SDL's queue until a frame is presented: SDL's own
+  // handling of a window resized from outside then draws nothing either
+  // (its software renderer would make the window's pixels at once, and a
+  // window too large for them is not drawn into: WindowDrawable). SDL
+  // batches by default unless a renderer is named (SDL_RENDER_DRIVER).
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   SDL_Renderer* renderer = nullptr;
   std::string why;
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
@@ -95,7 +101,32 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::stri
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderPresent(renderer);
-  return std::unique_ptr<SdlPresenter>(new SdlPresenter(window, renderer));
+  SDL_RendererInfo info{};
+  const bool drawsInMemory =
+      SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  return std::unique_ptr<SdlPresenter>(new SdlPresenter(window, renderer, drawsInMemory));
+}
+
+bool SdlPresenter::WindowDrawable() {
+  if (!mSoftware) return true;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(mWindow, &width, &height);
+  if (width == mCheckedWidth && height == mCheckedHeight) return mDrawable;
+  mCheckedWidth = width;
+  mCheckedHeight = height;
+  const uint64_t bytes =
+      static_cast<uint64_t>(std::max(width, 1)) * static_cast<uint64_t>(std::max(height, 1)) * 4;
+  mDrawable =
+      bytes <= static_cast<uint64_t>(INT_MAX) && host::os::HasMemoryFor(static_cast<size_t>(bytes));
+  if (!mDrawable && !mSaidTooLarge) {
+    mSaidTooLarge = true;
+    if (mTooLargeReport)
+      mTooLargeReport(
+          "The game window is " + std::to_string(width) + " x " + std::to_string(height) +
+          " pixels, more than its picture can be drawn into (" + std::to_string(bytes >> 20) +
+          " MiB): its frames are not shown until it is smaller");
+  }
+  return mDrawable;
 }
 
 SdlPresenter::~SdlPresenter() {
@@ -105,7 +136,7 @@ SdlPresenter::~SdlPresenter() {
 
 void SdlPresenter::Show(const Surface& front, const TRect& area, const TRect& wanted) {
   const int w = area.Width(), h = area.Height();
-  if (w <= 0 || h <= 0 || wanted.IsEmpty()) return;
+  if (w <= 0 || h <= 0 || wanted.IsEmpty() || !WindowDrawable()) return;
   // A window whose edges are further apart than an int counts (only a
   // desktop of 32-bit coordinates has room for one) shows its part on the
   // screen alone.

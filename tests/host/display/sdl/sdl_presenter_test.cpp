@@ -7,6 +7,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "host/display/caps.h"
 #include "host/display/display_system.h"
@@ -105,7 +106,8 @@ TEST_F(SdlPresenterTest, FlippedFrameShowsInTheWindow) {
 }
 
 // A window placed where its edges are further apart than an int counts
-// shows its part on the screen, at the window's corner.
+// shows its part on the screen, at the window's corner; one made larger
+// than its pixels can be held is not drawn into.
 TEST_F(SdlPresenterTest, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
   SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -131,6 +133,40 @@ TEST_F(SdlPresenterTest, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
     EXPECT_EQ(shown.At(10, 10) & 0xFFFFFF, 0x204060u);
     EXPECT_EQ(shown.At(150, 100) & 0xFFFFFF, 0xFF8000u);
     EXPECT_EQ(shown.At(200, 150) & 0xFFFFFF, 0x204060u);
+
+    // Made larger from outside than the software renderer can hold the
+    // window's pixels (a buffer it sizes with int arithmetic): not drawn
+    // into, which is said once, and drawn again once smaller.
+    std::vector<std::string> said;
+    presenter->SetTooLargeReport([&said](const std::string& words) { said.push_back(words); });
+    // Sized by another client, as a window manager sizes it.
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &wm)) << SDL_GetError();
+    const auto resize = [window, &wm](int width, int height) {
+      Display* other = XOpenDisplay(nullptr);
+      ASSERT_NE(other, nullptr);
+      XResizeWindow(other, wm.info.x11.window, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
+      XCloseDisplay(other);
+      for (int i = 0; i < 200; ++i) {
+        SDL_PumpEvents();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        if (w == width && h == height && i >= 10) break;
+        SDL_Delay(10);
+      }
+    };
+    resize(32767, 32767);
+    front->ColorFill(nullptr, 0x102030);
+    front->ColorFill(&box, 0x102030);
+    EXPECT_EQ(presenter->FramesShown(), 2u);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("32767 x 32767 pixels"), std::string::npos) << said[0];
+    resize(320, 200);
+    front->ColorFill(nullptr, 0x102030);
+    EXPECT_EQ(presenter->FramesShown(), 3u);
+    EXPECT_EQ(said.size(), 1u);
   }
   SDL_DestroyWindow(window);
 }
