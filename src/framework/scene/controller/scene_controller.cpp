@@ -13,6 +13,7 @@
 #include "framework/core/binding/lua_utilities.h"
 #include "framework/core/binding/script.h"
 #include "framework/scene/controller/scene_saver.h"
+#include "framework/core/binding/lua_table_text.h"
 #include "framework/scene/description/scene_text_writer.h"
 #include "framework/scene/manager/scene_modal.h"
 #include "framework/scene/nodes/scene_walk_stack.h"
@@ -102,7 +103,7 @@ void VSceneController::BuildHookFunction(lua_State* L, const std::string& name,
                                          int parameterCount) {
   // The name becomes a global function name in Lua source: only plain names
   // are accepted, so a name can never carry code of its own.
-  if (L == nullptr || !SceneTextWriter::IsPlainName(name)) return;
+  if (L == nullptr || !IsLuaName(name)) return;
   std::string parameters;
   for (int i = 0; i < parameterCount; ++i) {
     if (i > 0) parameters += ',';

@@ -56,7 +56,7 @@ class Writer {
   void Opening(const VSceneDescription& d, int level) {
     Indent(level);
     // Type names come from registration; anything else saves as a plain node.
-    mOut += SceneTextWriter::IsPlainName(d.typeName) ? d.typeName : "SceneNode";
+    mOut += IsLuaName(d.typeName) ? d.typeName : "SceneNode";
     mOut += '{';
     Newline();
     for (const auto& entry : d.Entries()) Entry(entry, level);
@@ -111,7 +111,7 @@ class Writer {
   }
 
   void Key(const std::string& key) {
-    if (SceneTextWriter::IsPlainName(key)) {
+    if (IsLuaName(key)) {
       mOut += key;
     } else {
       mOut += '[';
@@ -165,4 +165,3 @@ std::string SceneTextWriter::FormatNumber(double value, int precision) {
   return buf;
 }
 
-bool SceneTextWriter::IsPlainName(const std::string& text) { return IsLuaName(text); }

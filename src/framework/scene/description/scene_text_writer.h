@@ -22,5 +22,4 @@ class SceneTextWriter {
 
   // The pieces, also used by other writers of Lua text.
   static std::string FormatNumber(double value, int precision);
-  static bool IsPlainName(const std::string& text);
 };
