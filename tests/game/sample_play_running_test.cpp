@@ -1368,6 +1368,13 @@ bool RoomNotYetSeenBySample(TPlatformImpl&) {
                     "scene.GetTopModal() ~= sample.seenTop)") == "true";
 }
 
+// The pause screen is on top, and the sample's watch of the screens has
+// not yet seen it come.
+bool PauseNotYetSeenBySample(TPlatformImpl&) {
+  return AskTheGame("return tostring(sample.TopLayer() == 'pause' and "
+                    "scene.GetTopModal() ~= sample.seenTop)") == "true";
+}
+
 // A click and a key press in the same instant: the click first, or the key.
 std::function<void(TPlatformImpl&)> ClickThenKey(int32_t x, int32_t y, std::uintptr_t key,
                                                  char typed) {
@@ -1437,6 +1444,19 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
         },
         20000, 0},
        {Showing(RoomAlone, roomOverTitle), kRoomBack}});
+  // A screen the game opened by itself (the pause, as the window lost the
+  // focus) takes a press in the instant it came, where a press before it
+  // that ran no command was (the title's empty space between the board's
+  // and the garden's buttons, under Resume): resumed.
+  constexpr int32_t kUnderResumeY = 325;
+  add({{titleHeld, ClickAt(kTitleX, kUnderResumeY)},
+       {HeldFor(Showing(TitleAlone, titleOnly), 100), LoseFocus},
+       {PauseNotYetSeenBySample,
+        [this](TPlatformImpl& impl) {
+          *mFrameClock += 400;
+          PostClick(impl, kTitleX, kUnderResumeY);
+        },
+        20000, 0}});
   add({
       // No, then Garden where No was once the title has been back 350 ms:
       // the garden.
@@ -1511,6 +1531,8 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "hog room shown",
                                "back to the title",
                                "hog room closed: title",
+                               "paused",
+                               "resumed",
                                "quit dialog: no",
                                "title closed: play",
                                "garden shown",

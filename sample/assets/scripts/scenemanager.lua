@@ -38,6 +38,7 @@ end
 function sample.WatchScreens()
   -- A release the watch comes after answered its click already.
   sample.unansweredRelease = false
+  sample.releasedPress = nil
   local top = TopModal()
   if top == sample.seenTop then return end
   sample.seenTop = top
@@ -140,8 +141,10 @@ end
 -- the key tracker, lets that one second press go unanswered: a press less
 -- than kDoubleClickMs after the one before, within kDoubleClickDistance
 -- pixels of it, on another screen than the one that press was made on (or
--- later by the game's clock, but in the same instant as that screen came:
--- the game was busy making it, and the player pressed before it showed).
+-- later by the game's clock, but in the same instant as the screen that
+-- press's click opened came: the game was busy making it, and the player
+-- pressed before it showed; a screen the game opened by itself takes the
+-- player's press).
 -- Its click's command (_InjectCommand) does not run, and the sample's own
 -- ways on by a press (a screen that says it cannot open) do not take it.
 -- Never more than that one press of a gesture: the press after it acts, as
@@ -151,9 +154,13 @@ local kDoubleClickMs = 300
 local kDoubleClickDistance = 4
 sample.lastPress = nil
 sample.unansweredRelease = false
+-- The press whose release is being answered, until its click's command
+-- (if any) is queued: _InjectCommand marks it `commanded`.
+sample.releasedPress = nil
 sample.mouseTracker = {
   onmousedown = function(x, y)
     sample.unansweredRelease = false
+    sample.releasedPress = nil
     local now = Now()
     local top = TopModal()
     local last = sample.lastPress
@@ -162,7 +169,7 @@ sample.mouseTracker = {
     -- to load) came as quickly as the player pressed it, before the new
     -- screen showed: it goes on the gesture as well.
     local goesOn = last ~= nil and
-        (now - last.at < kDoubleClickMs or sample.ScreensJustChanged()) and
+        (now - last.at < kDoubleClickMs or (last.commanded and sample.ScreensJustChanged())) and
         math.abs(x - last.x) <= kDoubleClickDistance and math.abs(y - last.y) <= kDoubleClickDistance
     local unanswered = goesOn and not last.unanswered and last.top ~= top
     sample.lastPress = { at = now, x = x, y = y, top = top, unanswered = unanswered }
@@ -172,9 +179,11 @@ sample.mouseTracker = {
     -- right after this: its command comes to _InjectCommand before anything
     -- else can.
     sample.unansweredRelease = sample.lastPress ~= nil and sample.lastPress.unanswered
+    sample.releasedPress = sample.lastPress
   end,
   onmousemove = function()
     sample.unansweredRelease = false
+    sample.releasedPress = nil
   end,
 }
 
@@ -346,6 +355,7 @@ gCommandQueue = {}
 -- screen under the pause).
 function _ProcessCmdQueue()
   sample.unansweredRelease = false
+  sample.releasedPress = nil
   local own = scene and scene.GetTopModal and scene.GetTopModal()
   while table.getn(gCommandQueue) > 0 do
     local command = table.remove(gCommandQueue, 1)
@@ -368,6 +378,10 @@ function _InjectCommand(command)
   if sample.unansweredRelease then
     sample.unansweredRelease = false
     return
+  end
+  if sample.releasedPress then
+    sample.releasedPress.commanded = true
+    sample.releasedPress = nil
   end
   local layer = scene and scene.GetTopModal and scene.GetTopModal()
   table.insert(gCommandQueue, function()

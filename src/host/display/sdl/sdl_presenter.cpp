@@ -62,10 +62,11 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::stri
   }
   // Drawing calls wait in SDL's queue until a frame is presented: SDL's own
   // handling of a window resized from outside then draws nothing either
-  // (its software renderer would make the window's pixels at once, and a
-  // window too large for them is not drawn into: WindowDrawable). SDL
-  // batches by default unless a renderer is named (SDL_RENDER_DRIVER).
-  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  // (a renderer would make the window's pixels at once, and a window too
+  // large for them is not drawn into: WindowDrawable). SDL batches by
+  // default unless a renderer is named (SDL_RENDER_DRIVER); over the
+  // environment too, where SDL_RENDER_BATCHING=0 would turn it off.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_BATCHING, "1", SDL_HINT_OVERRIDE);
   SDL_Renderer* renderer = nullptr;
   std::string why;
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
@@ -101,14 +102,10 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(SDL_Window* window, std::stri
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderPresent(renderer);
-  SDL_RendererInfo info{};
-  const bool drawsInMemory =
-      SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  return std::unique_ptr<SdlPresenter>(new SdlPresenter(window, renderer, drawsInMemory));
+  return std::unique_ptr<SdlPresenter>(new SdlPresenter(window, renderer));
 }
 
 bool SdlPresenter::WindowDrawable() {
-  if (!mSoftware) return true;
   int width = 0, height = 0;
   SDL_GetWindowSize(mWindow, &width, &height);
   if (width == mCheckedWidth && height == mCheckedHeight) return mDrawable;

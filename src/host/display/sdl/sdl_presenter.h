@@ -41,8 +41,8 @@ class SdlPresenter : public Presenter {
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;
 
-  // Shows the frame, unless the software renderer could not hold the
-  // window's pixels (see WindowDrawable).
+  // Shows the frame, unless the renderer could not hold the window's
+  // pixels (see WindowDrawable).
   void Show(const Surface& front, const TRect& area, const TRect& whole) override;
 
   // Where a window too large to be drawn is said, once; nowhere when not
@@ -56,12 +56,12 @@ class SdlPresenter : public Presenter {
   size_t FramesShown() const { return mShown; }
 
  private:
-  SdlPresenter(SDL_Window* window, SDL_Renderer* renderer, bool software)
-      : mWindow(window), mRenderer(renderer), mSoftware(software) {}
+  SdlPresenter(SDL_Window* window, SDL_Renderer* renderer) : mWindow(window), mRenderer(renderer) {}
 
   // Whether the window's pixels can be had for drawing. SDL's software
   // renderer keeps them (4 bytes each) in a buffer it sizes with int
-  // arithmetic and does not survive an allocation that fails: a window
+  // arithmetic and does not survive an allocation that fails, and an
+  // OpenGL driver that draws in memory takes them as a wrapped size too: a window
   // made larger from outside than that buffer can be (or than the memory
   // left) is not drawn into, which is said once, until it is smaller.
   // Asked again only when the window's size changed.
@@ -72,7 +72,6 @@ class SdlPresenter : public Presenter {
   SDL_Texture* mTexture = nullptr;
   int mTextureWidth = 0, mTextureHeight = 0;
   int mLogicalWidth = 0, mLogicalHeight = 0;
-  bool mSoftware = false;
   int mCheckedWidth = -1, mCheckedHeight = -1;
   bool mDrawable = true;
   bool mSaidTooLarge = false;

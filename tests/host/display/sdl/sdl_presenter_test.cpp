@@ -107,8 +107,10 @@ TEST_F(SdlPresenterTest, FlippedFrameShowsInTheWindow) {
 
 // A window placed where its edges are further apart than an int counts
 // shows its part on the screen, at the window's corner; one made larger
-// than its pixels can be held is not drawn into.
+// than its pixels can be held is not drawn into, also where the
+// environment turns SDL's batching of drawing calls off.
 TEST_F(SdlPresenterTest, AWindowAtTheDesktopsFarEdgesShowsItsPartOnTheScreen) {
+  test_support::ScopedEnv batchingOff{"SDL_RENDER_BATCHING", "0"};
   SDL_Window* window = SDL_CreateWindow("display test", 0, 0, 320, 200, SDL_WINDOW_SHOWN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   {
