@@ -1457,6 +1457,19 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
           PostClick(impl, kTitleX, kUnderResumeY);
         },
         20000, 0}});
+  // The same within a double click's time: the pause came a moment after
+  // that press, and the press on Resume at its place resumes.
+  const auto pressedAt = std::make_shared<uint32_t>(0);
+  add({{titleHeld,
+        [pressedAt](TPlatformImpl& impl) {
+          *pressedAt = impl.GetTime();
+          PostClick(impl, kTitleX, kUnderResumeY);
+        }},
+       {[](TPlatformImpl&) { return true; }, LoseFocus, 20000, 0},
+       {[pressedAt](TPlatformImpl& impl) {
+          return PauseShown(impl) && impl.GetTime() < *pressedAt + 250;
+        },
+        ClickAt(kTitleX, kUnderResumeY), 20000, 0}});
   add({
       // No, then Garden where No was once the title has been back 350 ms:
       // the garden.
@@ -1531,6 +1544,8 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "hog room shown",
                                "back to the title",
                                "hog room closed: title",
+                               "paused",
+                               "resumed",
                                "paused",
                                "resumed",
                                "quit dialog: no",

@@ -38,7 +38,7 @@ end
 function sample.WatchScreens()
   -- A release the watch comes after answered its click already.
   sample.unansweredRelease = false
-  sample.releasedPress = nil
+  sample.answeredPress = nil
   local top = TopModal()
   if top == sample.seenTop then return end
   sample.seenTop = top
@@ -87,6 +87,8 @@ local kAltKey = 18
 sample.keyTracker = {
   onkeydown = function(key, shift, ctrl, alt)
     sample.unansweredRelease = false
+    -- What the key does is not the last press's command.
+    sample.answeredPress = nil
     local changed = sample.ScreensJustChanged()
     local resumed = sample.pauseJustLeft
     if not changed then sample.pauseJustLeft = nil end
@@ -139,12 +141,13 @@ end
 -- click, whatever the next screen shows there (No on the title's question
 -- lies over the title's Garden). The mouse tracker, registered right after
 -- the key tracker, lets that one second press go unanswered: a press less
--- than kDoubleClickMs after the one before, within kDoubleClickDistance
--- pixels of it, on another screen than the one that press was made on (or
--- later by the game's clock, but in the same instant as the screen that
--- press's click opened came: the game was busy making it, and the player
--- pressed before it showed; a screen the game opened by itself takes the
--- player's press).
+-- than kDoubleClickMs after one that queued a command, within
+-- kDoubleClickDistance pixels of it, on another screen than the one that
+-- press was made on (or later by the game's clock, but in the same instant
+-- as the screen that press's click opened came: the game was busy making
+-- it, and the player pressed before it showed). A screen the game changed
+-- by itself (the pause, a room that closes at its end) after a press that
+-- queued no command takes the player's next press, however soon it comes.
 -- Its click's command (_InjectCommand) does not run, and the sample's own
 -- ways on by a press (a screen that says it cannot open) do not take it.
 -- Never more than that one press of a gesture: the press after it acts, as
@@ -154,13 +157,14 @@ local kDoubleClickMs = 300
 local kDoubleClickDistance = 4
 sample.lastPress = nil
 sample.unansweredRelease = false
--- The press whose release is being answered, until its click's command
--- (if any) is queued: _InjectCommand marks it `commanded`.
-sample.releasedPress = nil
+-- The press being answered (its press, then its release), until the next
+-- input, frame or command run: a command queued meanwhile is its own
+-- (_InjectCommand marks it `commanded`), a way on its press takes as well
+-- as a button's click.
+sample.answeredPress = nil
 sample.mouseTracker = {
   onmousedown = function(x, y)
     sample.unansweredRelease = false
-    sample.releasedPress = nil
     local now = Now()
     local top = TopModal()
     local last = sample.lastPress
@@ -168,22 +172,23 @@ sample.mouseTracker = {
     -- has come (a machine slow to make that screen, a room that takes long
     -- to load) came as quickly as the player pressed it, before the new
     -- screen showed: it goes on the gesture as well.
-    local goesOn = last ~= nil and
-        (now - last.at < kDoubleClickMs or (last.commanded and sample.ScreensJustChanged())) and
+    local goesOn = last ~= nil and last.commanded and
+        (now - last.at < kDoubleClickMs or sample.ScreensJustChanged()) and
         math.abs(x - last.x) <= kDoubleClickDistance and math.abs(y - last.y) <= kDoubleClickDistance
     local unanswered = goesOn and not last.unanswered and last.top ~= top
     sample.lastPress = { at = now, x = x, y = y, top = top, unanswered = unanswered }
+    sample.answeredPress = sample.lastPress
   end,
   onmouseup = function()
     -- The click this release makes (if any) is answered by the scenes
     -- right after this: its command comes to _InjectCommand before anything
     -- else can.
     sample.unansweredRelease = sample.lastPress ~= nil and sample.lastPress.unanswered
-    sample.releasedPress = sample.lastPress
+    sample.answeredPress = sample.lastPress
   end,
   onmousemove = function()
     sample.unansweredRelease = false
-    sample.releasedPress = nil
+    sample.answeredPress = nil
   end,
 }
 
@@ -355,7 +360,7 @@ gCommandQueue = {}
 -- screen under the pause).
 function _ProcessCmdQueue()
   sample.unansweredRelease = false
-  sample.releasedPress = nil
+  sample.answeredPress = nil
   local own = scene and scene.GetTopModal and scene.GetTopModal()
   while table.getn(gCommandQueue) > 0 do
     local command = table.remove(gCommandQueue, 1)
@@ -379,9 +384,9 @@ function _InjectCommand(command)
     sample.unansweredRelease = false
     return
   end
-  if sample.releasedPress then
-    sample.releasedPress.commanded = true
-    sample.releasedPress = nil
+  if sample.answeredPress then
+    sample.answeredPress.commanded = true
+    sample.answeredPress = nil
   end
   local layer = scene and scene.GetTopModal and scene.GetTopModal()
   table.insert(gCommandQueue, function()
