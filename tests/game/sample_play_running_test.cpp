@@ -1470,6 +1470,19 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
           return PauseShown(impl) && impl.GetTime() < *pressedAt + 250;
         },
         ClickAt(kTitleX, kUnderResumeY), 20000, 0}});
+  // A press where a click opened a screen a while before (the title's
+  // Garden, where Resume lies), in the instant the game paused by itself
+  // over that screen: resumed.
+  constexpr int32_t kGardenUnderResumeY = 350;
+  add({{titleHeld, ClickAt(kTitleX, kGardenUnderResumeY)},
+       {Showing(GardenAlone, "garden top garden"), LoseFocus},
+       {PauseNotYetSeenBySample,
+        [this](TPlatformImpl& impl) {
+          *mFrameClock += 400;
+          PostClick(impl, kTitleX, kGardenUnderResumeY);
+        },
+        20000, 0},
+       {Showing(GardenAlone, "garden top garden"), kGardenBack}});
   add({
       // No, then Garden where No was once the title has been back 350 ms:
       // the garden.
@@ -1548,6 +1561,13 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "resumed",
                                "paused",
                                "resumed",
+                               "title closed: play",
+                               "garden shown",
+                               "paused",
+                               "resumed",
+                               "back to the title",
+                               "garden closed",
+                               "title shown",
                                "quit dialog: no",
                                "title closed: play",
                                "garden shown",
@@ -1595,12 +1615,12 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "menu options",
                                "options closed",
                                "quit dialog: yes"});
-  EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 4u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 5u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu players\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu options\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 10u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 10u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 14u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 15u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 3u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog miss"), 0u) << printed;

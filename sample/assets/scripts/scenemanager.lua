@@ -29,6 +29,9 @@ local function Now() return platform and platform.GetTime and platform.GetTime()
 local kSameInstantMs = 50
 sample.seenTop = nil
 sample.screenChangedAt = nil
+-- How many screens the watch has seen come (the level under every layer,
+-- which shows between two screens only for a moment, is none).
+sample.screensCome = 0
 sample.onScreenShown = {}
 
 local function TopModal()
@@ -43,6 +46,7 @@ function sample.WatchScreens()
   if top == sample.seenTop then return end
   sample.seenTop = top
   sample.screenChangedAt = Now()
+  if top then sample.screensCome = sample.screensCome + 1 end
   for _, shown in pairs(sample.onScreenShown) do shown(top) end
 end
 
@@ -50,6 +54,13 @@ end
 function sample.ScreensJustChanged()
   if TopModal() ~= sample.seenTop then return true end
   return sample.screenChangedAt ~= nil and Now() - sample.screenChangedAt < kSameInstantMs
+end
+
+-- How many screens have come, one the watch has not yet seen counted.
+local function ScreensComeNow()
+  local top = TopModal()
+  if top and top ~= sample.seenTop then return sample.screensCome + 1 end
+  return sample.screensCome
 end
 
 -- Keys held down: a key down again before its key up is the system's
@@ -171,12 +182,16 @@ sample.mouseTracker = {
     -- A press the game handles only once the screen its first click opened
     -- has come (a machine slow to make that screen, a room that takes long
     -- to load) came as quickly as the player pressed it, before the new
-    -- screen showed: it goes on the gesture as well.
+    -- screen showed: it goes on the gesture as well. Not when that screen
+    -- came before, and another one now (the pause, over the screen the
+    -- click opened a while ago).
+    local come = ScreensComeNow()
+    local firstScreenSince = last ~= nil and come == last.screensCome + 1 and sample.ScreensJustChanged()
     local goesOn = last ~= nil and last.commanded and
-        (now - last.at < kDoubleClickMs or sample.ScreensJustChanged()) and
+        (now - last.at < kDoubleClickMs or firstScreenSince) and
         math.abs(x - last.x) <= kDoubleClickDistance and math.abs(y - last.y) <= kDoubleClickDistance
     local unanswered = goesOn and not last.unanswered and last.top ~= top
-    sample.lastPress = { at = now, x = x, y = y, top = top, unanswered = unanswered }
+    sample.lastPress = { at = now, x = x, y = y, top = top, unanswered = unanswered, screensCome = come }
     sample.answeredPress = sample.lastPress
   end,
   onmouseup = function()
