@@ -1,11 +1,7 @@
 #include "framework/scene/description/scene_text_writer.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <string_view>
 #include <vector>
 
 #include "core/platform/script/lua_values.h"

@@ -36,6 +36,11 @@ bool SystemGivesThreads(unsigned count, const host::os::ThreadStarter& start, st
   return whyNot.empty();
 }
 
+// The bytes of a window's pixels (4 each) at that size.
+uint64_t WindowPixelBytes(int width, int height) {
+  return static_cast<uint64_t>(std::max(width, 1)) * static_cast<uint64_t>(std::max(height, 1)) * 4;
+}
+
 // Whether the window's pixels cannot be had for want of memory: SDL's
 // software renderer draws into them, and when it cannot be made SDL names
 // no reason of its own ("Couldn't find matching render driver").
@@ -46,8 +51,7 @@ bool WindowPixelsWantMemory(SDL_Window* window) {
   // The pixels are there: the renderer itself wanted room for a frame.
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);
-  return !host::os::HasMemoryFor(static_cast<size_t>(std::max(width, 1)) *
-                                 static_cast<size_t>(std::max(height, 1)) * 4);
+  return !host::os::HasMemoryFor(static_cast<size_t>(WindowPixelBytes(width, height)));
 }
 
 }  // namespace
@@ -111,8 +115,7 @@ bool SdlPresenter::WindowDrawable() {
   if (width == mCheckedWidth && height == mCheckedHeight) return mDrawable;
   mCheckedWidth = width;
   mCheckedHeight = height;
-  const uint64_t bytes =
-      static_cast<uint64_t>(std::max(width, 1)) * static_cast<uint64_t>(std::max(height, 1)) * 4;
+  const uint64_t bytes = WindowPixelBytes(width, height);
   mDrawable =
       bytes <= static_cast<uint64_t>(INT_MAX) && host::os::HasMemoryFor(static_cast<size_t>(bytes));
   if (!mDrawable && !mSaidTooLarge) {

@@ -61,10 +61,10 @@ class SdlPresenter : public Presenter {
   // Whether the window's pixels can be had for drawing. SDL's software
   // renderer keeps them (4 bytes each) in a buffer it sizes with int
   // arithmetic and does not survive an allocation that fails, and an
-  // OpenGL driver that draws in memory takes them as a wrapped size too: a window
-  // made larger from outside than that buffer can be (or than the memory
-  // left) is not drawn into, which is said once, until it is smaller.
-  // Asked again only when the window's size changed.
+  // OpenGL driver that draws in memory takes them as a wrapped size too:
+  // a window made larger from outside than that buffer can be (or than
+  // the memory left) is not drawn into, which is said once, until it is
+  // smaller. Asked again only when the window's size changed.
   bool WindowDrawable();
 
   SDL_Window* mWindow;
