@@ -680,7 +680,8 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
   std::string large = "52:52:520:520";
   while (large.size() < (1200u << 10))
     for (int y = 1; y <= 8; ++y)
-      for (int x = 1; x <= 8; ++x) large += "," + std::to_string(x) + ":" + std::to_string(y) + ":0:0";
+      for (int x = 1; x <= 8; ++x)
+        large += "," + std::to_string(x) + ":" + std::to_string(y) + ":0:0";
   const struct {
     const char* what;
     std::string path;
