@@ -49,10 +49,10 @@ void MakeGame(const test_support::TempFolder& folder) {
 // A board of side x side cells of 52 pixels, every one present.
 void WriteBoard(const test_support::TempFolder& folder, int side) {
   std::ofstream out(folder / "game/assets/boards/deal.txt");
-  out << "52:52:" << side * 52 << ":" << side * 52 << ",\n";
+  out << "52:52:" << side * 52 << ":" << side * 52;
   for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) out << x << ":" << y << ":0:0,";
     out << "\n";
+    for (int x = 0; x < side; ++x) out << "," << x << ":" << y << ":0:0";
   }
 }
 

@@ -675,12 +675,13 @@ TEST_F(BrokenContentTest, TheMatchThreeBoardNamesItsBrokenFilesOnce) {
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
   };
-  std::string wide = "8:8:520:8,";
-  for (int x = 0; x < 65; ++x) wide += std::to_string(x) + ":0:0:0,";
-  std::string large = "52:52:520:520,\n";
+  std::string wide = "8:8:520:8";
+  for (int x = 0; x < 65; ++x) wide += "," + std::to_string(x) + ":0:0:0";
+  std::string large = "52:52:520:520";
   while (large.size() < (1200u << 10))
     for (int y = 1; y <= 8; ++y)
-      for (int x = 1; x <= 8; ++x) large += std::to_string(x) + ":" + std::to_string(y) + ":0:0,";
+      for (int x = 1; x <= 8; ++x)
+        large += "," + std::to_string(x) + ":" + std::to_string(y) + ":0:0";
   const struct {
     const char* what;
     std::string path;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +10,7 @@
 
 #include "core/platform/files/whole_file.h"
 #include "core/platform/log/log.h"
+#include "game/match_three/value_text.h"
 
 namespace {
 
@@ -50,36 +50,16 @@ constexpr std::array<Keyword, 12> kMechanicWords{{
 }};
 
 template <size_t N>
-int32_t LookUp(const std::array<Keyword, N>& words, const TString& text) {
+const Keyword* Find(const std::array<Keyword, N>& words, const TString& text) {
   for (const Keyword& word : words)
-    if (text == word.text) return word.code;
-  return 0;
+    if (text == word.text) return &word;
+  return nullptr;
 }
 
-// Blanks between and around numbers, as the integer reading skips them: a
-// form feed or vertical tab among them is taken too, with a warning.
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-// Some text of the file for a message: at most a few characters, each
-// byte outside printable ASCII as "\xNN".
-TString Quote(std::string_view text) {
-  constexpr size_t kShown = 24;
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  if (text.size() > kShown) out += "...";
-  out += "\"";
-  return TString(out.c_str());
+template <size_t N>
+int32_t LookUp(const std::array<Keyword, N>& words, const TString& text) {
+  const Keyword* word = Find(words, text);
+  return word != nullptr ? word->code : 0;
 }
 
 // A count as a cell keeps it: the low 8 bits of the number, in a signed
@@ -105,24 +85,6 @@ struct ParseWarnings {
   void Add(size_t offset, TString reason) { faults.push_back({offset, std::move(reason)}); }
 };
 
-// Whether a field is written as a plain integer: blanks, an optional sign,
-// decimal digits of a number in the int range, blanks.
-bool IsPlainInteger(std::string_view field) {
-  size_t p = 0;
-  while (p < field.size() && IsBlank(field[p])) ++p;
-  bool negative = false;
-  if (p < field.size() && (field[p] == '-' || field[p] == '+')) negative = field[p++] == '-';
-  const size_t digits = p;
-  int64_t value = 0;
-  for (; p < field.size() && field[p] >= '0' && field[p] <= '9'; ++p) {
-    value = value * 10 + (field[p] - '0');
-    if (value > int64_t{INT32_MAX} + 1) return false;
-  }
-  if (p == digits || (!negative && value > INT32_MAX)) return false;
-  while (p < field.size() && IsBlank(field[p])) ++p;
-  return p == field.size();
-}
-
 // How a message names an entry: 0 the header, then the entries from 2.
 TString EntryName(size_t entry) {
   return entry == 0 ? TString("the header") : TString::Format("entry %zu", entry);
@@ -142,7 +104,7 @@ int32_t ReadField(std::string_view text, size_t begin, size_t end, ParseWarnings
   };
   const std::string_view field = text.substr(begin, end - begin);
   size_t start = begin;
-  while (start < end && IsBlank(text[start])) ++start;
+  while (start < end && IsNumberBlank(text[start])) ++start;
   if (start == end) {
     if (!warnings.emptyField)
       warnings.Add(start, TString::Format("%s is empty and reads as 0", what().CStr()));
@@ -152,10 +114,10 @@ int32_t ReadField(std::string_view text, size_t begin, size_t end, ParseWarnings
   const int32_t value = TString(field.data(), static_cast<int>(field.size())).ToInt();
   if (!IsPlainInteger(field) && !warnings.notInteger) {
     warnings.notInteger = true;
-    warnings.Add(
-        start,
-        TString::Format("%s, %s, is not an integer; it is read as %d", what().CStr(),
-                        Quote(text.substr(start, end - start)).CStr(), static_cast<int>(value)));
+    warnings.Add(start,
+                 TString::Format("%s, %s, is not an integer; it is read as %d", what().CStr(),
+                                 QuotedForMessage(text.substr(start, end - start)).CStr(),
+                                 static_cast<int>(value)));
   }
   return value;
 }
@@ -166,7 +128,7 @@ bool ReadEntry(std::string_view text, size_t begin, size_t end, size_t entry,
                std::array<int32_t, 4>& fields, std::array<size_t, 4>& starts, ParseFault& fault,
                ParseWarnings& warnings) {
   size_t first = begin;
-  while (first < end && IsBlank(text[first])) ++first;
+  while (first < end && IsNumberBlank(text[first])) ++first;
   if (first == end) {
     fault = {first, EntryName(entry) + " is empty"};
     return false;
@@ -176,14 +138,14 @@ bool ReadEntry(std::string_view text, size_t begin, size_t end, size_t entry,
   if (count != fields.size()) {
     fault = {first, TString::Format("%s has %zu fields where four numbers are needed: %s",
                                     EntryName(entry).CStr(), count,
-                                    Quote(text.substr(first, end - first)).CStr())};
+                                    QuotedForMessage(text.substr(first, end - first)).CStr())};
     return false;
   }
   size_t at = begin;
   for (size_t i = 0; i < fields.size(); ++i) {
     const size_t colon = i + 1 < fields.size() ? text.find(':', at) : end;
     starts[i] = at;
-    while (starts[i] < colon && IsBlank(text[starts[i]])) ++starts[i];
+    while (starts[i] < colon && IsNumberBlank(text[starts[i]])) ++starts[i];
     fields[i] = ReadField(text, at, colon, warnings, entry, i + 1);
     at = colon + 1;
   }
@@ -200,12 +162,18 @@ R3Mechanic R3Board::ParseMechanic(const TString& text) {
   return static_cast<R3Mechanic>(LookUp(kMechanicWords, text));
 }
 
+bool R3Board::IsGravityWord(const TString& text) { return Find(kGravityWords, text) != nullptr; }
+
+bool R3Board::IsMechanicWord(const TString& text) { return Find(kMechanicWords, text) != nullptr; }
+
 bool R3Board::LoadFile(const TString& path, ContentError* error) {
   ContentError fault;
   std::vector<ContentError> warnings;
   const bool read = ReadFile(path, fault, &warnings);
   ContentErrorList report(ContentErrorList::Order::kByPlace);
-  if (fault.IsSet()) report.Add(fault);
+  // What ended the list is named whatever warnings come before it: the
+  // author learns where the board stops.
+  if (fault.IsSet()) report.AddNamed(fault);
   for (ContentError& warning : warnings) report.Add(std::move(warning));
   if (error != nullptr) *error = fault;
   return read;
@@ -313,21 +281,29 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
   board.mColumns.assign(static_cast<size_t>(columns),
                         std::vector<R3Cell>(static_cast<size_t>(rows)));
 
-  // A trailing comma or blank ends the list; so do further trailing commas
-  // (empty entries, passed over with a warning). An entry of another number
-  // of fields ends it too, the cells before it kept and played, the entry
-  // named as a warning. A count is stored as the low 8 bits of its number
-  // in a signed byte (300 keeps 44, 200 keeps -56) and played as stored:
-  // each hit takes one off the byte, so -56 wraps round to 127 and reaches
-  // 0 after 200 hits.
+  // A header followed by no comma lists no cell: a file cut inside or just
+  // after its header, which deals nothing. Named where the entries would
+  // begin.
+  if (end == view.size())
+    fault = {view.find_last_not_of(" \t\r\n\f\v") + 1,
+             "the board lists no cell after its header, so nothing is dealt"};
+  // An entry of another number of fields ends the list, the cells before it
+  // kept and played, the entry named as a warning. So does an empty entry:
+  // one between two commas, or the last one, after a comma that nothing but
+  // blanks follows. A file cut just after a comma and a trailing comma left
+  // by hand look alike; either is named at that comma. A count is stored as
+  // the low 8 bits of its number in a signed byte (300 keeps 44, 200 keeps
+  // -56) and played as stored: each hit takes one off the byte, so -56
+  // wraps round to 127 and reaches 0 after 200 hits.
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = 0, maxY = 0;
   size_t present = 0;
   for (size_t entry = 2; end < view.size(); ++entry) {
     const size_t begin = end + 1;
     const auto rest = view.substr(begin);
-    if (std::all_of(rest.begin(), rest.end(), [](char c) { return IsBlank(c) || c == ','; })) {
-      if (const size_t comma = rest.find(','); comma != std::string_view::npos)
-        warnings.Add(begin + comma, "the board ends with empty entries; they are passed over");
+    if (std::all_of(rest.begin(), rest.end(), IsNumberBlank)) {
+      fault = {end, TString::Format("%s is empty: nothing follows this comma; the board's list "
+                                    "ends there",
+                                    EntryName(entry).CStr())};
       break;
     }
     end = std::min(view.find(',', begin), view.size());
@@ -367,8 +343,8 @@ bool R3Board::Parse(std::string_view view, ContentError* error,
                    static_cast<float>(minY + (static_cast<double>(maxY) - minY) * 0.5)};
   board.ComputeTotals();
   *this = std::move(board);
-  // The header was read without a fault: one set now is the entry that
-  // ended the list.
+  // The header was read without a fault: one set now is what ended the
+  // list (an entry, or the header's own end).
   if (!fault.reason.IsEmpty()) place(fault, ContentSeverity::kWarning);
   return true;
 }

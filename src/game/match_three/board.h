@@ -65,21 +65,28 @@ class R3Board {
   // ("3") towards increasing x: level files are written against that.
   static R3Gravity ParseGravity(const TString& text);
   static R3Mechanic ParseMechanic(const TString& text);
+  // Whether the text is a word of those tables, as written (case and
+  // blanks count).
+  static bool IsGravityWord(const TString& text);
+  static bool IsMechanicWord(const TString& text);
 
   // Reads the board file through the file layer. False when it cannot be
   // read or its header is malformed or leaves no cell: the board is left as
   // it was. Fields are read as the engine string's integer reading reads
   // them (blanks skipped, the leading decimal integer, 0 for a field
-  // without one). A trailing comma or blank ends the list of entries; an
-  // entry of another number of fields ends it too (true), the cells before
-  // it kept, and is said as a warning. An entry outside the board is left
-  // out. Marks and locks keep the low 8 bits of their number in a signed
-  // byte (200 is kept as -56) and are played so. Forms read as their authors
-  // meant are warnings: an empty or non-numeric field, a form feed or
-  // vertical tab read as a blank, an entry outside the board, further
-  // trailing commas. The fault (the file, the line and column of the
-  // header or entry, and why) is reported on standard error and in the log
-  // with the warnings, and written to `error` when given.
+  // without one). An entry of another number of fields or an empty one (a
+  // trailing comma, or a file cut just after a comma) ends the list of
+  // entries (true), the cells before it kept, and is said as a warning at
+  // its place; so is a header that no entry follows (nothing is dealt).
+  // Blanks after the last entry end the list without a word. An entry
+  // outside the board is left out. Marks and locks keep the low 8 bits of
+  // their number in a signed byte (200 is kept as -56) and are played so.
+  // Forms read as their authors meant are warnings: an empty or non-numeric
+  // field, a form feed or vertical tab read as a blank, an entry outside
+  // the board. The fault (the file, the line and column of the header or
+  // entry, and why) is reported on standard error and in the log with the
+  // warnings (what ended the list named whatever comes before it), and
+  // written to `error` when given.
   bool LoadFile(const TString& path, ContentError* error = nullptr);
   // The same without the report: `error` says what was wrong (for a reader
   // that names only the first fault of several files), its severity
@@ -89,8 +96,8 @@ class R3Board {
                 std::vector<ContentError>* warnings = nullptr);
   // Parses board text, as above. False, the board unchanged, when there is
   // no usable header; `error` (when given) says where and what was wrong,
-  // also for an entry that ended a board read (a warning) or refused it
-  // (an error).
+  // also for what ended a board's list of entries (a warning) or refused
+  // the board (an error).
   bool Parse(std::string_view text, ContentError* error = nullptr,
              std::vector<ContentError>* warnings = nullptr);
   bool Parse(const char* text, ContentError* error = nullptr,

@@ -8,6 +8,7 @@
 #include "core/platform/xml/xml_located_document.h"
 #include "core/platform/xml/xmlnode.h"
 #include "framework/core/values/value_manager.h"
+#include "game/match_three/value_text.h"
 
 namespace {
 
@@ -101,12 +102,16 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
     // leaves no board is also the level's (named here first, it is not
     // named again there).
     ContentErrorList boardReport;
-    if (mBoardFault.IsSet() && mBoardFault.file == mBoardname) boardReport.Add(mBoardFault);
+    if (mBoardFault.IsSet() && mBoardFault.file == mBoardname) boardReport.AddNamed(mBoardFault);
     for (ContentError& warning : mBoardWarnings) boardReport.Add(std::move(warning));
     mBoardWarnings.clear();
     boardReport.Report();
     for (ContentError& warning : mWarnings) report.Add(std::move(warning));
     mWarnings.clear();
+    // Each value the reader does not know is named: one mended shows the
+    // next.
+    for (ContentError& warning : mUnknownValues) report.AddNamed(std::move(warning));
+    mUnknownValues.clear();
     // The first fault that leaves nothing to play alone is named: an
     // element that cannot be taken, a board that cannot be read or whose
     // header leaves no cell, or a level that names no board or no goal
@@ -188,6 +193,27 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
   const auto scriptsGet = [](int32_t value) {
     return TString::Format("the scripts get it as %u", static_cast<uint32_t>(value));
   };
+  // A word or number the reader does not know is read as it reads any text
+  // (code 0 for a word, the leading number for a number: "12abc" reads as
+  // 12, "abc" as 0) and named at its element, with what it was read as. A
+  // value of nothing but blanks is one left unset, which reads as the
+  // default without a word.
+  const auto unknown = [&](const TString& what, const TString& value, const char* kind,
+                           const TString& readAs) {
+    const std::string_view written(value.CStr(), value.Length());
+    if (written.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) return;
+    mUnknownValues.push_back(ContentError{
+        mFilename, at.line, at.column,
+        TString::Format("the match-three level's %s, %s, is not %s; it is read as %s", what.CStr(),
+                        QuotedForMessage(written).CStr(), kind, readAs.CStr()),
+        ContentSeverity::kWarning});
+  };
+  const auto integer = [&](const TString& what, const TString& value) {
+    const int32_t read = value.ToInt();
+    if (!IsPlainInteger(std::string_view(value.CStr(), value.Length())))
+      unknown(what, value, "an integer", TString::Format("%d", static_cast<int>(read)));
+    return read;
+  };
   if (element == "boardname") {
     mBoardname =
         ReadValue(values, "r3.boards_root") + text + ReadValue(values, "r3.boards_extension");
@@ -219,8 +245,13 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
           pathValues.size() > 1 ? "" : "s", pathValues.size() > 1 ? "are" : "is");
   } else if (element == "gravity") {
     mGravity = R3Board::ParseGravity(text);
+    if (!R3Board::IsGravityWord(text))
+      unknown("<gravity>", text, "a gravity (down, up, right, left, or 0 to 3)", "down (0)");
   } else if (element == "mechanic") {
     mMechanic = R3Board::ParseMechanic(text);
+    if (!R3Board::IsMechanicWord(text))
+      unknown("<mechanic>", text, "a mechanic (normal, diagonal, swap, flood, or 0 to 3)",
+              "normal (0)");
   } else if (element == "tileback") {
     mTileback = text;
   } else if (element == "goal") {
@@ -234,23 +265,26 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
           mFilename, at.line, at.column,
           "the match-three level's <goal> names no piece (its \"object\" attribute is missing "
           "or empty): its pieces are dealt with no kind and no image"});
-    goal.amount = goal.remaining = node.GetAttribute("amount").ToInt();
-    warnNegative(goal.amount, "amount of <goal object=\"" + goal.object + "\">",
-                 "the goal counts as reached from the start");
-    const int32_t mastery = node.GetAttribute("mastery").ToInt();
+    const TString which = "<goal object=\"" + goal.object + "\">";
+    goal.amount = goal.remaining = integer("amount of " + which, node.GetAttribute("amount"));
+    warnNegative(goal.amount, "amount of " + which, "the goal counts as reached from the start");
+    const int32_t mastery = integer("mastery of " + which, node.GetAttribute("mastery"));
     if (mastery > 0) {
       goal.mastery = mastery;
       mHasMastery = true;
     }
     mGoals.push_back(goal);
   } else if (element == "time") {
-    mTime = text.ToInt();
+    mTime = integer("<time>", text);
     warnNegative(mTime, "<time>", scriptsGet(mTime));
   } else if (element == "wild_frequency") {
     const float frequency = text.ToFloat();
     mWildFrequency = frequency > 0.0f ? std::min(frequency, 1.0f) : 0.0f;
+    if (!IsPlainNumber(std::string_view(text.CStr(), text.Length())))
+      unknown("<wild_frequency>", text, "a number",
+              TString::Format("%g", static_cast<double>(mWildFrequency)));
   } else if (element == "min_pieces") {
-    mMinimumPieces = text.ToInt();
+    mMinimumPieces = integer("<min_pieces>", text);
     warnNegative(mMinimumPieces, "<min_pieces>", scriptsGet(mMinimumPieces));
   } else if (element == "background") {
     mBackground = text;

@@ -37,15 +37,18 @@ class R3Level {
   // level without a board; a level may also name no board or no goal.
   // The first such fault is reported on standard error and in the log,
   // and kept (GetError); a <boardname> without text is the level's fault,
-  // named at its element. A goal that names no piece (no "object") is
-  // read as it stands and named at its element, after such a fault. Forms well-formed XML would not allow (bare
-  // values, a value beginning with a single quote, which it keeps, Latin-1
-  // text, any end tag closing the innermost element, a repeated attribute,
-  // whose first value counts), damage (control bytes, a file cut short, a
-  // tag left open), a goal amount, a time or a minimum of pieces below
-  // zero, the board's forms read with a warning (an entry that ends its
-  // list, the cells before it played) and undeclared values of
-  // kGameValues are each reported once as a warning.
+  // named at its element. A goal that names no piece (no "object") is read as
+  // it stands and named at its element, after such a fault. Forms well-formed
+  // XML would not allow (bare values, a value beginning with a single quote,
+  // which it keeps, Latin-1 text, any end tag closing the innermost element, a
+  // repeated attribute, whose first value counts), damage (control bytes, a
+  // file cut short, a tag left open), a goal amount, a time or a minimum of
+  // pieces below zero, the board's forms read with a warning (an entry that
+  // ends its list, the cells before it played) and undeclared values of
+  // kGameValues are each reported once as a warning. So is each word or number
+  // the reader does not know (a gravity "dwon", a time "abc" or "12abc"), at
+  // its element, read as the reader reads it (code 0, the leading number),
+  // each named on standard error unless a fault leaves the level unplayable.
   bool LoadFromFile(const TString& name, VValueManager* values);
   // The same from XML text already in memory; `name` is only recorded.
   bool LoadFromText(const TString& name, const TString& xml, VValueManager* values);
@@ -122,6 +125,8 @@ class R3Level {
   ContentError mBoardFault;
   // Warnings met while the elements are read, reported with the file's.
   std::vector<ContentError> mWarnings;
+  // Words and numbers the reader does not know, each named.
+  std::vector<ContentError> mUnknownValues;
   // The warnings of the last "boardname"'s board file, reported as that
   // file's own.
   std::vector<ContentError> mBoardWarnings;

@@ -80,10 +80,12 @@ TEST(R3BoardTest, ABoardWithoutCellsCentresOnTheBoxStart) {
 // A board whose header cannot be read is refused: the board keeps what it
 // had. Fields are read as integers are read: blanks skipped, the leading
 // decimal number (saturated at the int range), 0 without one, each such
-// form said once as a warning. A trailing comma or blank ends the list of
-// entries; so does an entry of another number of fields, the cells before
+// form said once as a warning. Blanks after the last entry end the list of
+// entries; an entry of another number of fields or an empty one (a trailing
+// comma, as a file cut after a comma leaves) ends it too, the cells before
 // it kept, the centre and totals counted over them, and the entry named
-// with its line and column (in characters) as a warning. Marks and locks
+// with its line and column (in characters) as a warning; so is a header
+// that no entry follows. Marks and locks
 // keep the low 8 bits of their number, also where the byte holds them as
 // negative.
 TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
@@ -97,10 +99,18 @@ TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
     const char* warning;  // the first warning, "line:column reason", or ""
   } cases[] = {
       {"every entry", "60:60:480:420,0:0:1:0,7:6:0:2", 8, "0:0 7:6", 0, 0, "", ""},
-      {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", 8, "0:0 7:6", 0, 0, "", ""},
-      {"a trailing blank", "60:60:480:420,\n0:0:1:0,\n7:6:0:2,\n\t \r\n", 8, "0:0 7:6", 0, 0, "",
-       ""},
-      {"a header alone", "10:10:30:30,", 3, "", 0, 0, "", ""},
+      {"a blank after the last entry", "60:60:480:420,\n0:0:1:0,\n7:6:0:2\n\t \r\n", 8, "0:0 7:6",
+       0, 0, "", ""},
+      {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", 8, "0:0 7:6", 1, 30,
+       "entry 4 is empty: nothing follows this comma; the board's list ends there", ""},
+      {"a trailing comma and blanks", "60:60:480:420,\n0:0:1:0,\n7:6:0:2,\n\t \r\n", 8, "0:0 7:6",
+       3, 8, "entry 4 is empty: nothing follows this comma; the board's list ends there", ""},
+      {"trailing commas", "60:60:480:420,0:0:1:0,\n,,", 8, "0:0", 2, 1,
+       "entry 3 is empty; the board's list ends there", ""},
+      {"a header and a comma", "10:10:30:30,", 3, "", 1, 12,
+       "entry 2 is empty: nothing follows this comma; the board's list ends there", ""},
+      {"a header alone", "10:10:30:30\n", 3, "", 1, 12,
+       "the board lists no cell after its header, so nothing is dealt", ""},
       {"cut inside an entry", "52:52:520:520,\n1:1:0:0,2:1:0:0,\n1:2:0", 10, "1:1 2:1", 3, 1,
        "entry 4 has 3 fields where four numbers are needed: \"1:2:0\"; the board's list ends there",
        ""},
@@ -122,24 +132,28 @@ TEST(R3BoardTest, TheListEndsAtATrailingCommaOrABadEntry) {
        "1:16 field 2 of entry 2 is empty and reads as 0"},
       {"out of the int range", "10:10:30:30,0:0:0:99999999999", 3, "0:0", 0, 0, "",
        "1:19 field 4 of entry 2, \"99999999999\", is not an integer; it is read as 2147483647"},
-      {"locks a byte keeps as negative", "10:10:30:30,2:2:0:0,\n0:0:0:200", 3, "0:0 2:2", 0, 0,
-       "", ""},
+      {"locks a byte keeps as negative", "10:10:30:30,2:2:0:0,\n0:0:0:200", 3, "0:0 2:2", 0, 0, "",
+       ""},
       {"negative locks", "10:10:30:30,0:0:0:-1", 3, "0:0", 0, 0, "", ""},
-      {"a count past a byte keeps its low 8 bits", "10:10:30:30,2:2:0:0,0:0:300:0", 3, "0:0 2:2", 0, 0,
-       "", ""},
+      {"a count past a byte keeps its low 8 bits", "10:10:30:30,2:2:0:0,0:0:300:0", 3, "0:0 2:2", 0,
+       0, "", ""},
       {"marks of an entry outside", "10:10:30:30,5:0:300:0,1:1:0:0", 3, "1:1", 0, 0, "",
        "1:13 entry 2 (x 5, y 0) lies outside the board's 3 columns and 3 rows, counted from 0; "
        "it is left out"},
       // A NUL byte ends the integer it stands in, not the text.
-      {"a NUL byte", std::string_view("10:10:30:30,\n0:0:0:0\0zz,1:1:0:0", 31), 3, "0:0 1:1", 0,
-       0, "", "2:7 field 4 of entry 2, \"0\\x00zz\", is not an integer; it is read as 0"},
+      {"a NUL byte", std::string_view("10:10:30:30,\n0:0:0:0\0zz,1:1:0:0", 31), 3, "0:0 1:1", 0, 0,
+       "", "2:7 field 4 of entry 2, \"0\\x00zz\", is not an integer; it is read as 0"},
       {"empty", "", 0, "", 0, 0, "the board is empty", ""},
       // A UTF-8 byte-order mark (Windows editors write one) is read past;
       // it takes no column of the places named.
-      {"a byte-order mark", "\xEF\xBB\xBF" "10:10:30:30,\n1:1:0:0,x:0:0:0", 3, "0:0 1:1", 0, 0, "",
-       "2:9 field 1 of entry 3, \"x\", is not an integer; it is read as 0"},
-      {"a byte-order mark before a bad header", "\xEF\xBB\xBF" "0:10:30:30", 0, "", 1, 1,
-       "the header's cell size is not positive", ""},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "10:10:30:30,\n1:1:0:0,x:0:0:0",
+       3, "0:0 1:1", 0, 0, "", "2:9 field 1 of entry 3, \"x\", is not an integer; it is read as 0"},
+      {"a byte-order mark before a bad header",
+       "\xEF\xBB\xBF"
+       "0:10:30:30",
+       0, "", 1, 1, "the header's cell size is not positive", ""},
       {"a byte-order mark alone", "\xEF\xBB\xBF", 0, "", 0, 0, "the board is empty", ""},
       {"header fields", "10:10:30", 0, "", 1, 1,
        "the header has 3 fields where four numbers are needed: \"10:10:30\"", ""},

@@ -1,5 +1,8 @@
 // Level files, the level table of the scripts and the package's calls.
+#include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "match_three_fixture.h"
 #include "support/largest_allocation.h"
@@ -74,8 +77,9 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 // negative are played. Fields are read as integers are (blanks skipped, the leading
 // number, 0 without one); an entry of another number of fields ends the
 // list, the cells before it played; an entry outside the board is left
-// out: each named once as a warning. A trailing comma or blank ends the
-// list without a word.
+// out: each named once as a warning. So is an empty last entry (a trailing
+// comma, as a file cut just after a comma leaves): it ends the list, the
+// cells before it played. Blanks after the last entry are nobody's fault.
 TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
   const struct {
     const char* label;
@@ -106,8 +110,10 @@ TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
        "boards/test.txt:1:21: warning: entry 3 (x 3, y 0) lies outside the board's 3 columns and "
        "3 rows, counted from 0; it is left out"},
       {"marks a byte keeps as negative", "10:10:30:30,0:0:0:0,\n1:1:200:-1", true, 3, 2, nullptr},
-      {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", true, 8, 2, nullptr},
-      {"a trailing blank", "60:60:480:420,0:0:1:0,7:6:0:2,\n \n", true, 8, 2, nullptr},
+      {"a trailing comma", "60:60:480:420,0:0:1:0,7:6:0:2,", true, 8, 2,
+       "boards/test.txt:1:30: warning: entry 4 is empty: nothing follows this comma; the board's "
+       "list ends there"},
+      {"a trailing blank", "60:60:480:420,0:0:1:0,7:6:0:2\n \n", true, 8, 2, nullptr},
       // Cells larger than the board leave none: refused as an empty board.
       {"a header that leaves no cell", "99999:99999:520:520,", false, 0, 0,
        "boards/test.txt:1:13: the match-three board is refused: the header leaves no cell (0 "
@@ -118,7 +124,11 @@ TEST_F(R3LevelTest, ABadBoardIsNamedOnceWithItsPlace) {
       // Forms read as the integer reading takes them, each said as a warning
       // at its place.
       {"trailing empty entries", "10:10:30:30,0:0:0:0,\n,,\n", true, 3, 1,
-       "boards/test.txt:2:1: warning: the board ends with empty entries; they are passed over"},
+       "boards/test.txt:2:1: warning: entry 3 is empty; the board's list ends there"},
+      // What ended the list is named whatever warnings come before it.
+      {"letters in a field, then a trailing comma", "10:10:30:30,0:0:a:0,1:1:0:0,", true, 3, 2,
+       "boards/test.txt:1:28: warning: entry 4 is empty: nothing follows this comma; the board's "
+       "list ends there"},
       {"an empty field", "10:10:30:30,0:0:1:0,\n2:1::0", true, 3, 2,
        "boards/test.txt:2:5: warning: field 3 of entry 3 is empty and reads as 0"},
       {"a form feed", "10:10:30:30,0:0:0:0,\f\n1:1:0:0", true, 3, 2,
@@ -583,6 +593,107 @@ TEST_F(R3LevelTest, NegativeAmountsAndTimesAreReadWithAWarning) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A word or number the level reader does not know is read as the reader
+// reads any text (code 0 for a word; the leading number, or 0, for a
+// number) and named once at its element, with what it was read as. Blanks
+// around a number are read right, and said by nobody; so is an element
+// left empty, which reads as the default.
+TEST_F(R3LevelTest, AWordOrNumberTheReaderDoesNotKnowIsNamedAtItsElement) {
+  Put("assets/boards/test.txt", Rectangle(3, 3));
+  const std::string head = "<level><boardname>test</boardname>";
+  const std::string goal = "<goal object=\"a\" amount=\"3\"/>";
+  const struct {
+    const char* element;
+    const char* read;  // gravity|mechanic|time|wild frequency|minimum|amount/mastery
+    const char* said;  // after "level.xml:1:<column>: warning: the match-three level's "
+  } cases[] = {
+      {"<gravity>dwon</gravity>", "0|0|0|0|0|3/0",
+       "<gravity>, \"dwon\", is not a gravity (down, up, right, left, or 0 to 3); it is read as "
+       "down (0)"},
+      {"<gravity>Up</gravity>", "0|0|0|0|0|3/0",
+       "<gravity>, \"Up\", is not a gravity (down, up, right, left, or 0 to 3); it is read as down "
+       "(0)"},
+      {"<gravity>02</gravity>", "0|0|0|0|0|3/0",
+       "<gravity>, \"02\", is not a gravity (down, up, right, left, or 0 to 3); it is read as down "
+       "(0)"},
+      {"<mechanic>swop</mechanic>", "0|0|0|0|0|3/0",
+       "<mechanic>, \"swop\", is not a mechanic (normal, diagonal, swap, flood, or 0 to 3); it is "
+       "read as normal (0)"},
+      {"<time>abc</time>", "0|0|0|0|0|3/0", "<time>, \"abc\", is not an integer; it is read as 0"},
+      {"<time>12abc</time>", "0|0|12|0|0|3/0",
+       "<time>, \"12abc\", is not an integer; it is read as 12"},
+      {"<time>1.5</time>", "0|0|1|0|0|3/0", "<time>, \"1.5\", is not an integer; it is read as 1"},
+      {"<time>99999999999</time>", "0|0|2147483647|0|0|3/0",
+       "<time>, \"99999999999\", is not an integer; it is read as 2147483647"},
+      {"<min_pieces>ten</min_pieces>", "0|0|0|0|0|3/0",
+       "<min_pieces>, \"ten\", is not an integer; it is read as 0"},
+      {"<wild_frequency>0,25</wild_frequency>", "0|0|0|0|0|3/0",
+       "<wild_frequency>, \"0,25\", is not a number; it is read as 0"},
+      {"<wild_frequency>0.5x</wild_frequency>", "0|0|0|0.5|0|3/0",
+       "<wild_frequency>, \"0.5x\", is not a number; it is read as 0.5"},
+      {"<wild_frequency>nan</wild_frequency>", "0|0|0|0|0|3/0",
+       "<wild_frequency>, \"nan\", is not a number; it is read as 0"},
+      {"<goal object=\"b\" amount=\"10x\"/>", "0|0|0|0|0|3/0 10/0",
+       "amount of <goal object=\"b\">, \"10x\", is not an integer; it is read as 10"},
+      {"<goal object=\"b\" amount=\"1\" mastery=\"two\"/>", "0|0|0|0|0|3/0 1/0",
+       "mastery of <goal object=\"b\">, \"two\", is not an integer; it is read as 0"},
+      // Read right: nothing said.
+      {"<gravity>eleft</gravity><mechanic>3</mechanic>", "2|3|0|0|0|3/0", ""},
+      {"<gravity> up </gravity>", "1|0|0|0|0|3/0", ""},
+      {"<time> 12 </time><min_pieces>\n 4\n</min_pieces>", "0|0|12|0|4|3/0", ""},
+      {"<wild_frequency> .5 </wild_frequency>", "0|0|0|0.5|0|3/0", ""},
+      {"<wild_frequency>1e-1</wild_frequency>", "0|0|0|0.1|0|3/0", ""},
+      {"<time>+7</time><goal object=\"b\" amount=\"2\" mastery=\"-1\"/>", "0|0|7|0|0|3/0 2/0", ""},
+      {"<gravity></gravity><time/><wild_frequency> </wild_frequency>", "0|0|0|0|0|3/0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    ForgetContentErrors();
+    Put("assets/level.xml", head + goal + c.element + "</level>");
+    const std::string logBefore = LogText();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(game->RegisterLevel("level.xml"));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const R3Level& level = *game->GetLevel();
+    std::ostringstream read;
+    read << static_cast<int>(level.GetGravity()) << "|" << static_cast<int>(level.GetMechanic())
+         << "|" << level.GetTime() << "|" << level.GetWildFrequency() << "|"
+         << level.GetMinimumPieces() << "|";
+    for (size_t i = 0; i < level.Goals().size(); ++i)
+      read << (i > 0 ? " " : "") << level.Goals()[i].amount << "/" << level.Goals()[i].mastery;
+    EXPECT_EQ(read.str(), c.read);
+    if (*c.said == '\0') {
+      EXPECT_EQ(printed, "");
+      continue;
+    }
+    const size_t column = head.size() + goal.size() + 1;
+    const std::string said =
+        "level.xml:1:" + std::to_string(column) + ": warning: the match-three level's " + c.said;
+    EXPECT_EQ(printed, said + "\n");
+    EXPECT_EQ(Occurrences(LogText().substr(logBefore.size()), said), 1u);
+  }
+
+  // Each different fault is said, once: two in one file both, again
+  // nothing, and a value mended into another unknown one anew.
+  ForgetContentErrors();
+  Put("assets/level.xml", head + goal + "<gravity>dwon</gravity>\n<time>abc</time></level>");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(game->RegisterLevel("level.xml"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "level.xml:1:" + std::to_string(head.size() + goal.size() + 1) +
+                ": warning: the match-three level's <gravity>, \"dwon\", is not a gravity (down, "
+                "up, right, left, or 0 to 3); it is read as down (0)\n"
+                "level.xml:2:1: warning: the match-three level's <time>, \"abc\", is not an "
+                "integer; it is read as 0\n");
+  testing::internal::CaptureStderr();
+  game->RegisterLevel("level.xml");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  Put("assets/level.xml", head + goal + "<gravity>dwn</gravity>\n<time>abc</time></level>");
+  testing::internal::CaptureStderr();
+  game->RegisterLevel("level.xml");
+  EXPECT_EQ(Occurrences(testing::internal::GetCapturedStderr(), "\"dwn\""), 1u);
+}
+
 TEST_F(R3LevelTest, LuaCallsWithoutALevelOrBoardNode) {
   // No level yet: GetLevelData answers no value at all.
   ASSERT_EQ(Run(lua.get(), "local function count(...) return arg.n end\n"
@@ -633,6 +744,71 @@ TEST_F(R3LevelTest, TheSampleLevelReads) {
   game->InitGame({400, 318});
   EXPECT_EQ(view->made.size(), 64u);
   EXPECT_EQ(view->frames.size(), 100u - 4u) << "the ring's corners have no present neighbour";
+}
+
+// The sample's board cut at every byte, as a copy or a save that stopped
+// short leaves it: each cut deals the whole board or is named once on
+// standard error, with the board file and a place, and the level plays
+// what was read. A cut just where an entry ends (before its comma) leaves
+// a board as well-formed as one written with fewer cells: it deals those
+// cells without a word, for nothing tells the two apart.
+TEST_F(R3LevelTest, ASampleBoardCutAtAnyByteIsDealtWholeOrNamed) {
+  const std::string board = ReadSample("boards/match3.txt");
+  ASSERT_GT(board.size(), 500u);
+  Put("assets/levels/match3.xml", ReadSample("levels/match3.xml"));
+  const std::regex named(R"(boards/match3\.txt:[0-9]+:[0-9]+: (warning: )?[^\n]+\n)");
+  size_t namedCuts = 0;
+  for (size_t cut = 0; cut <= board.size(); ++cut) {
+    SCOPED_TRACE("cut at byte " + std::to_string(cut));
+    ForgetContentErrors();
+    const std::string text = board.substr(0, cut);
+    Put("assets/boards/match3.txt", text);
+    testing::internal::CaptureStderr();
+    const bool playable = game->RegisterLevel("levels/match3.xml");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const R3Board* read = game->GetBoard();
+    EXPECT_EQ(playable, read != nullptr) << printed;
+    int present = 0;
+    for (int x = 0; read != nullptr && x < read->ColumnCount(); ++x)
+      for (int y = 0; y < read->RowCount(); ++y) present += read->IsPresent({x, y}) ? 1 : 0;
+    if (printed.empty()) {
+      // Whole (the last line break may go), or whole entries up to a comma.
+      const bool whole = text.find_last_not_of('\n') == board.find_last_not_of('\n');
+      EXPECT_TRUE(whole || board[cut] == ',') << "a cut deals part of the board without a word";
+      EXPECT_EQ(present, whole ? 64 : static_cast<int>(std::count(text.begin(), text.end(), ',')));
+      continue;
+    }
+    ++namedCuts;
+    if (cut == 0) {
+      EXPECT_EQ(printed,
+                "boards/match3.txt: the match-three board is refused: the board is empty\n");
+    } else {
+      EXPECT_TRUE(std::regex_match(printed, named)) << printed;
+    }
+    // Named once: read again, nothing more is said.
+    testing::internal::CaptureStderr();
+    game->RegisterLevel("levels/match3.xml");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+  // Every cut but those at a cell entry's end (the header's end lists no
+  // cell, and is named) and the whole file with or without its line break.
+  const auto commas = static_cast<size_t>(std::count(board.begin(), board.end(), ','));
+  EXPECT_EQ(namedCuts, board.size() + 1 - (commas - 1) - 2);
+
+  // Cut just after a comma: the cells before it are dealt, the empty entry
+  // named at that comma.
+  size_t cut = 0;
+  for (int comma = 0; comma < 18; ++comma) cut = board.find(',', cut) + 1;
+  ForgetContentErrors();
+  Put("assets/boards/match3.txt", board.substr(0, cut));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(game->RegisterLevel("levels/match3.xml"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "boards/match3.txt:4:8: warning: entry 19 is empty: nothing follows this comma; the "
+            "board's list ends there\n");
+  view->made.clear();
+  game->InitGame({400, 318});
+  EXPECT_EQ(view->made.size(), 17u);
 }
 
 }  // namespace
