@@ -25,9 +25,9 @@ constexpr VLuaDoc kEffectTypeDocs[] = {
      "or while the pointer is over it (hover; hoverpulse pulses then)."},
     {"SceneTransform", "(description: table) -> declaration: function",
      "Among a node's declarations: changes how the node and its subtree are drawn over time ms "
-     "after delay ms, by tracks; the node itself stays (GetPosition answers where it stands) until "
-     "the effect ends, when permanent (true unless given) makes the end its own; loop runs it for "
-     "ever. The keys x, y, scalex, scaley (added to a scale of 1), rot (radians), tint and alpha "
+     "after delay ms, by tracks; the node itself does not move (GetPosition answers its own place) "
+     "until the effect ends, when permanent (true unless given) makes the end its own; loop runs it "
+     "for ever. The keys x, y, scalex, scaley (added to a scale of 1), rot (radians), tint and alpha "
      "(added) are held from the first frame for the whole run, no moves: { x = 400, time = 2000 } "
      "draws the node 400 further right at once. A move is a track in the array part, { kind, "
      "start, end, values..., interp = { INTERP_TYPE.kLinear } }, going from nothing at start to "
