@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/math/matrix3.h"
+#include "core/platform/files/file.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/editor/editor_grabber.h"
@@ -24,6 +26,11 @@ constexpr float kPlacementLayer = 10000.0f;
 constexpr float kContainerLayer = 1000.0f;
 
 ILuaMappable* Mappable(const std::shared_ptr<VSceneNode>& node) { return node.get(); }
+
+bool CanOpen(const TString& path) {
+  TFile file;
+  return file.Open(path, kFileReadBinary);
+}
 
 }  // namespace
 
@@ -65,12 +72,22 @@ void VSceneEditor::Remove(std::vector<GrabberPtr>& set, const GrabberPtr& grabbe
 
 // Starting and stopping.
 
-void VSceneEditor::StartEditing(const NodePtr& root, const TString& hudFile) {
+void VSceneEditor::StartEditing(const NodePtr& root, const TString& hudFile,
+                                const TString& callerPlace) {
   StopEditing();
   mEditLock = true;
   VSceneController* controller = Controller();
   if (!mServices.scenes || !controller) {
     Log("Scene editor: no scene to edit, editing not started");
+    return;
+  }
+  // A file that is not there is the caller's mistake (a misspelt name):
+  // named at the script's line, before any HUD is shown.
+  if (!CanOpen(hudFile)) {
+    ReportLuaError(callerPlace + TString::Format("editor.StartEditing: the HUD scene file \"%s\" "
+                                                 "cannot be opened, editing not started",
+                                                 hudFile.CStr()));
+    StopEditing();
     return;
   }
   const std::shared_ptr<VEditorWindow> hud = VEditorWindow::Create();

@@ -60,8 +60,10 @@ class VSceneEditor : public ILuaPackage, public ILuaEventDispatcher, public IMes
   // The living editor, or null.
   static VSceneEditor* Current();
 
-  // Editing.
-  void StartEditing(const NodePtr& root, const TString& hudFile);
+  // Editing. `callerPlace` ("scripts/x.lua:12: ", or empty) is where a
+  // script asked for it: a HUD file that cannot be opened is named there.
+  void StartEditing(const NodePtr& root, const TString& hudFile,
+                    const TString& callerPlace = TString());
   void StopEditing();
   bool EditingInProgress() const { return mHud != nullptr; }
   const NodePtr& GetRootNode() const { return mRoot; }

@@ -112,7 +112,10 @@ void VSceneEditor::RegisterLuaMethods(VLuaMethodTable& methods) {
   lua_rawset(state, methods.GetTableIndex());
 
   methods.AddRaw("StartEditing", [this](lua_State* L) {
-    StartEditing(VSceneNode::FromLuaValue(L, 1), lua_binding::ReadText(L, 2));
+    luaL_where(L, 1);
+    const TString place = lua_binding::ReadText(L, -1);
+    lua_pop(L, 1);
+    StartEditing(VSceneNode::FromLuaValue(L, 1), lua_binding::ReadText(L, 2), place);
     return 0;
   });
   methods.AddRaw("StopEditing", [this](lua_State*) {

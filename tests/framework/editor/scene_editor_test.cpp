@@ -90,10 +90,17 @@ TEST_F(EditorTest, AMissingOrFailingHudFileLeavesNoEditorAndALogLine) {
   EXPECT_EQ(Seen(), "OnEditingStopped nil");
   EXPECT_NE(ReadLog().find("the HUD scene file"), std::string::npos);
 
-  editor->StartEditing(Find<VSceneNode>("window"), "editor/missing.lua");
+  // A file that is not there is named at the line of the script that asked.
+  ASSERT_EQ(Run("assert(loadstring('\\n editor.StartEditing(nil, \"editor/missing.lua\")', "
+                "'@scripts/f2.lua'))()"),
+            "");
   EXPECT_FALSE(editor->EditingInProgress());
   EXPECT_TRUE(manager->GetOverlay()->GetChildren().empty());
   EXPECT_EQ(Seen(), "");
+  EXPECT_NE(ReadLog().find("scripts/f2.lua:2: editor.StartEditing: the HUD scene file "
+                           "\"editor/missing.lua\" cannot be opened, editing not started"),
+            std::string::npos)
+      << ReadLog();
 }
 
 TEST_F(EditorTest, UnderTheLockCloseGoesToTheHudOnlyWhenItListens) {

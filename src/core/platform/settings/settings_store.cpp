@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/platform/log/computer_id.h"
 #include "core/platform/settings/command_line_switch.h"
@@ -131,7 +132,15 @@ void TSettingsStore::ApplyCheatSwitch(const char* commandLine) {
 }
 
 void TSettingsStore::ApplyUrlSwitch(const char* commandLine) {
-  if (const char* url = After(commandLine, "-url=")) SetConfig(kSettingDownloadUrl, UpToBlank(url));
+  const char* url = After(commandLine, "-url=");
+  if (!url) return;
+  TString address = UpToBlank(url);
+  // A quoted address holding a blank is cut at the blank like any other;
+  // the quote that opened it, which nothing closes now, is no part of it.
+  const std::string_view text(address.CStr(), static_cast<size_t>(address.Length()));
+  if (!text.empty() && text.front() == '"' && text.find('"', 1) == std::string_view::npos)
+    address = TString(text.data() + 1, static_cast<int>(text.size() - 1));
+  SetConfig(kSettingDownloadUrl, address);
 }
 
 void TSettingsStore::ApplyStringTestSwitch(const char* commandLine) {

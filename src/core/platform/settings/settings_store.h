@@ -67,7 +67,8 @@ class TSettingsStore {
   // "--cheat": the text from 8 characters after its start, cut at the first
   // blank, becomes "cheatcode" (nothing when the command line ends earlier).
   void ApplyCheatSwitch(const char* commandLine);
-  // "-url=": the text after it, cut at the first blank, becomes "downloadurl".
+  // "-url=": the text after it, cut at the first blank, becomes "downloadurl"
+  // (without a double quote that opened it and that the cut left unclosed).
   void ApplyUrlSwitch(const char* commandLine);
   // "--stringtest": "stringtest" = "1".
   void ApplyStringTestSwitch(const char* commandLine);

@@ -59,7 +59,10 @@ int LuaStringReplace(lua_State* L) {
 constexpr VLuaDoc kUtilityDocs[] = {
     {"GetString", "(label: string, [arguments: table or ...: string]) -> string",
      "The string table's text for the label, its %1%, %2%, ... filled from the arguments (a table "
-     "of texts or the texts themselves); nothing for a label that is not a string."},
+     "of texts or the texts themselves); nothing for a label that is not a string. A table's "
+     "entries are taken only when they are byte strings: a number (or a wide string) in it fills "
+     "its place with nothing (GetString(\"stars\", { name, tostring(score) }) takes the score); "
+     "given as arguments themselves, numbers are taken as their text."},
 };
 
 constexpr VLuaDoc kReplaceDocs[] = {

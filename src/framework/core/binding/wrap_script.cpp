@@ -24,7 +24,10 @@ constexpr VLuaDoc kScriptGlobalDocs[] = {
     {"DebugOut", "(text: string) -> nothing", "Writes the text to the log as a line of its own."},
     {"Yield", "([ms: integer]) -> nothing",
      "Suspends the calling thread for ms (the thread's delay, 100, when left out; negative: until "
-     "just before the next frame is drawn)."},
+     "just before the next frame is drawn): a thread of NewThread, or a command while a screen is "
+     "open. At the base level while no screen is open (the main loop before its first DoModal) "
+     "the engine resumes it at every tick, so it comes back at the next tick whatever ms says: "
+     "wait there in a loop on platform.GetTime(), or in a thread of NewThread."},
     {"SetDelay", "(ms: integer, [repeating: boolean]) -> nothing",
      "Sets the calling thread's default wait for Yield, moving a pending resume."},
     {"Die", "() -> nothing", "Ends the calling thread (a thread of NewThread) at once."},

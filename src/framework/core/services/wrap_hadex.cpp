@@ -33,7 +33,9 @@ constexpr VLuaDoc kHadexInputDoc = {
     "the order they were first registered. A key held down gives onkeydown again at the "
     "desktop's repeat rate, with no onkeyup between: a key down again before its key up is a "
     "repeat (a key let go while Alt is held gives no onkeyup; a desktop repeats only the key "
-    "pressed last)."};
+    "pressed last). The tables get the keys typed into a text box too: a hot key leaves them "
+    "alone while a text box has the keyboard (local focus = scene.GetFocusNode(); a text box has "
+    "InsertText: if focus and focus.InsertText then return end)."};
 
 constexpr VLuaDoc kHadexDocs[] = {
     {"SetConfig", "(key: string, value: string) -> nothing",

@@ -215,7 +215,8 @@ constexpr VLuaDoc kValueDocs[] = {
      "Sets the number value, made when missing; needs both."},
     {"SetString", "(name: string, text: string, [save: boolean]) -> nil",
      "Sets the text value, made when missing; a text holding a zero byte is refused, said at the "
-     "caller's line, and the value keeps its text."},
+     "caller's line, and the value keeps its text. A wide string (L\"...\") sets \"\", without "
+     "a word."},
     {"SetBool", "(name: string, flag: boolean, [save: boolean]) -> nil",
      "Sets the boolean value, made when missing."},
     {"SetColor", "(name: string, colour: colour, [save: boolean]) -> nil",

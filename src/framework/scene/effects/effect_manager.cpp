@@ -13,16 +13,27 @@ namespace {
 // For the script reference: the declaration functions of the effect types.
 constexpr VLuaDoc kEffectTypeDocs[] = {
     {"SceneFade", "(description: table) -> declaration: function",
-     "Among a node's declarations: fades it from init by range (levels 0 to 1) over time ms after "
-     "delay, with the easing interp; the level reached stays."},
+     "Among a node's declarations: fades it and its subtree from init (0 unless given) by range "
+     "(levels 0 to 1) over time ms after delay, with the easing interp (\"linear\"); the level "
+     "reached becomes the node's alpha. The node's own alpha gives way to 1 as the fade begins, "
+     "so SceneFade{ time = 500 } alone holds it unseen: out is init = 1, range = -1; in is init "
+     "= 0, range = 1."},
     {"SceneGlow", "(description: table) -> declaration: function",
-     "Among a node's declarations: makes it (and its subtree unless recursive = false) glow up to "
-     "intensity over time ms: steady (on), pulsecount times, or on hover (hover, hoverpulse)."},
+     "Among a node's declarations: draws it (and its subtree unless recursive = false) again over "
+     "itself as its glow rises to intensity (0 unless given: nothing shows), a full rise taking "
+     "time ms (500): steady (on, true unless given), pulsecount rises and falls (-1: for ever), "
+     "or while the pointer is over it (hover; hoverpulse pulses then)."},
     {"SceneTransform", "(description: table) -> declaration: function",
-     "Among a node's declarations: moves (x, y), scales (scalex, scaley), turns (rot), tints "
-     "(tint) or "
-     "fades (alpha) it by those amounts over time ms after delay; loop repeats, permanent keeps "
-     "the end."},
+     "Among a node's declarations: changes how the node and its subtree are drawn over time ms "
+     "after delay ms, by tracks; the node itself does not move (GetPosition answers its own place) "
+     "until the effect ends, when permanent (true unless given) makes the end its own; loop runs it "
+     "for ever. The keys x, y, scalex, scaley (added to a scale of 1), rot (radians), tint and alpha "
+     "(added) are held from the first frame for the whole run, no moves: { x = 400, time = 2000 } "
+     "draws the node 400 further right at once. A move is a track in the array part, { kind, "
+     "start, end, values..., interp = { INTERP_TYPE.kLinear } }, going from nothing at start to "
+     "its whole amount at end (fractions of the run); without interp it holds its amount from "
+     "start on. package.load(\"transform\") defines TRANSFORM_TYPE and INTERP_TYPE (see "
+     "declaring-nodes.md, Effects)."},
 };
 
 }  // namespace

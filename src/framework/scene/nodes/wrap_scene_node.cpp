@@ -132,7 +132,9 @@ constexpr VLuaDoc kSceneNodeDocs[] = {
      "Detaches the effect; false when not attached."},
     {"RemoveAllEffects", "() -> nothing", "Detaches every effect of the node."},
     {"SetVisible", "(visible: boolean) -> nothing", "Shows or hides the node and its children."},
-    {"IsVisible", "() -> boolean", "Whether the node is shown."},
+    {"IsVisible", "() -> boolean",
+     "Whether the node's own visible flag is on (SetVisible): a node under a hidden parent "
+     "answers true, though it is not drawn."},
     {"SetRendering", "(self: boolean, children: boolean) -> nothing",
      "Whether the node draws itself and whether it draws its children."},
     {"MarkResort", "() -> nothing",

@@ -185,6 +185,9 @@ TEST_F(SettingsStoreTest, OtherCommandLineSwitches) {
            {"game --cheat", {}},
            {"game --cheat ", {{"cheatcode", ""}}},
            {"-url=http://example.com/x?y=1 next", {{"downloadurl", "http://example.com/x?y=1"}}},
+           // a quoted address is cut at its blank too, without the quote that opened it
+           {"-url=\"http://x.example/a b\" next", {{"downloadurl", "http://x.example/a"}}},
+           {"-url=\"http://x.example/a\" next", {{"downloadurl", "\"http://x.example/a\""}}},
            {"--stringtest", {{"stringtest", "1"}}},
            {"-wnd=1a2b", {{"activex", "1"}}},
            {"--axtest", {{"activex", "1"}}},
