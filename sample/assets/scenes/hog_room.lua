@@ -12,6 +12,8 @@
 -- the found ones gone. A gauge at the top fills as the objects are found.
 dofile("scripts/game/hog_progress.lua")
 dofile("scripts/menu/menu_style.lua")
+-- TRANSFORM_TYPE and INTERP_TYPE, which name the found objects' flight.
+package.load("transform")
 
 MakeScene{
   name = "hog_room",
@@ -147,7 +149,13 @@ function room.FlyToList(object)
   local slot = room.slots[object.GetName()]
   local from = object.GetPosition()
   local to = slot and slot.GetPosition() or { x = 400, y = 566 }
-  object.AddSceneEffect(effect.CreateEffect("SceneTransform", { time = 600, x = to.x - from.x, y = to.y - from.y }))
+  -- A track moves it over the flight; a number alone (x = ...) would hold
+  -- the whole shift from the first frame, a jump rather than a flight.
+  object.AddSceneEffect(effect.CreateEffect("SceneTransform", {
+    time = 600,
+    { TRANSFORM_TYPE.kTranslate, 0, 1, to.x - from.x, to.y - from.y, 0,
+      interp = { INTERP_TYPE.kLinear } },
+  }))
   object.AddSceneEffect(effect.CreateEffect("SceneFade", { init = 1, range = -1, time = 600 }))
   local flight
   flight = hadex.StartTimer(650, function()
