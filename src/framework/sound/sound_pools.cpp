@@ -25,7 +25,7 @@ void VSoundPools::Load(const TString& path) {
   TXmlLocatedDocument document;
   // A game without a pools file has no pools.
   if (!document.LoadFile(path.CStr(), kMaxFileBytes)) return;
-  ContentErrorList report(ContentErrorList::Order::kByPlace);
+  ContentErrorList report(ContentErrorList::Order::kByPlace, ContentErrorList::Errors::kEachNamed);
   const auto addFault = [&](TXmlPosition at, const TString& reason) {
     report.Add({path, at.line, at.column, reason});
   };
@@ -73,11 +73,11 @@ void VSoundPools::Load(const TString& path) {
       const TString name = sound->GetText();
       if (!AddSoundToPool(pool->GetName(), name)) continue;
       if (name.IsEmpty()) {
-        report.Add({path, soundAt.line, soundAt.column,
-                    TString::Format("Pool %s has a <sound> that names no file; it is listed as an "
-                                    "empty name, which plays nothing",
-                                    pool->GetName().CStr()),
-                    ContentSeverity::kWarning});
+        report.AddApart({path, soundAt.line, soundAt.column,
+                         TString::Format("Pool %s has a <sound> that names no file; it is listed "
+                                         "as an empty name, which plays nothing",
+                                         pool->GetName().CStr()),
+                         ContentSeverity::kWarning});
       } else if (!SoundFileExists(name))
         addFault(soundAt, TString::Format("VSoundManager: Pool %s lists a missing sound (%s)",
                                           pool->GetName().CStr(), name.CStr()));

@@ -18,9 +18,9 @@ class VSoundPools {
   // nothing and says nothing. What is wrong with a file that is there (its
   // structure, a pool declared again, an element that is not a sound, a
   // sound naming no file or a missing one) is said with the file, line and
-  // column: the first fault on standard error and in the log, the others in
-  // the log; everything that can be read is kept (a sound naming a missing
-  // file or none too).
+  // column, each fault once on standard error and in the log (as
+  // ContentErrorList names them); everything that can be read is kept (a
+  // sound naming a missing file or none too).
   void Load(const TString& path);
   // Pools files larger than this are refused unread (and named): a game's
   // pools are a few kilobytes, and the reader, linear in the text, takes

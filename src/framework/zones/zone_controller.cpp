@@ -341,7 +341,7 @@ ZoneController::FaultScope::FaultScope(ZoneController& controller) : mController
 
 ZoneController::FaultScope::~FaultScope() {
   if (--mController.mFaultScopes > 0) return;
-  // The first fault on standard error and in the log, the others in the log.
+  // Each fault on standard error and in the log, once.
   mController.mReportedFaults += static_cast<int>(mController.mFaults.Report());
 }
 

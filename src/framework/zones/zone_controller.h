@@ -110,8 +110,8 @@ class ZoneController : public ILuaPackage {
 
   // Runs a zone file (an engine path). What is wrong with it (it cannot be
   // opened, its Lua fails, a declaration that cannot be kept) is said with
-  // the file and line: the first fault on standard error and in the log,
-  // the others in the log only. The zones and points that could be read are
+  // the file and line, each fault once on standard error and in the log:
+  // the declarations stand apart. The zones and points that could be read are
   // kept. False when the file did not run to its end.
   bool InitializeZones(const TString& file);
   // A fault of the declaration being read, at its file and line. Faults are
@@ -179,7 +179,7 @@ class ZoneController : public ILuaPackage {
   DeclarationSite mSite;
   std::vector<TString> mRunningFiles;  // the zone files running, innermost last
   int mFaultScopes = 0;
-  ContentErrorList mFaults;
+  ContentErrorList mFaults{ContentErrorList::Order::kAsAdded, ContentErrorList::Errors::kEachNamed};
   int mReportedFaults = 0;
   HashedNameTable<std::shared_ptr<Zone>> mZones;
   std::list<std::shared_ptr<Zone>> mDeclarationStack;

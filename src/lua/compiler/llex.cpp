@@ -1,9 +1,13 @@
 // Lexical analyser of the script language.
 #include "lua/compiler/llex.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
+#include "base/text/utf16_text.h"
 #include "lua/core/ldo.h"
 #include "lua/core/lescape.h"
 #include "lua/core/lobject.h"
@@ -330,6 +334,23 @@ void luaX_setinput(::lua_State* L, LexState* LS, ZIO* z, TString* source) {
     LS->linenumber = 1;
     LS->lastline = 1;
     LS->source = source;
+    // UTF-16 text other than the little-endian form with its mark, which the
+    // loader took, reads as bytes that are no tokens: it is named for what it
+    // is. A UTF-8 byte-order mark, which editors put before UTF-8 text, is
+    // passed over. The loader's look-ahead has the chunk's first bytes in the
+    // buffer.
+    if (!z->wide && z->n > 0) {
+        const std::string_view first(z->p, std::min(z->n, 2 * base::kUtf16SampleUnits));
+        if (first.starts_with("\xEF\xBB\xBF")) {
+            z->p += 3;
+            z->n -= 3;
+        } else if (const std::optional<base::Utf16Text> utf16 = base::FindUtf16Text(first)) {
+            char buff[MAXSRC];
+            luaO_chunkid(buff, getstr(source), MAXSRC);
+            luaO_pushfstring(L, "%s:1: %s", buff, base::Utf16NotReadReason(*utf16, "script").c_str());
+            luaD_throw(L, LUA_ERRSYNTAX);
+        }
+    }
     readchar(LS);  // read first char
     if (LS->current == '#') {
         do {  // skip first line

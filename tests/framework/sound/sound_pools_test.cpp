@@ -149,6 +149,35 @@ TEST_F(SoundManagerTest, ABrokenPoolsFileIsNamedWithItsPlaceAndWhatCanBeReadIsKe
   }
 }
 
+// Each fault of one file is named, once each, in the order of the file:
+// they stand apart, and the author mends each. A second start names
+// nothing again.
+TEST_F(SoundManagerTest, EveryFaultOfAPoolsFileIsNamedOnce) {
+  PutTone("sfx/a.ogg", 0.2);
+  Put("assets/xml/soundpools.xml",
+      "<pools>\n"
+      "  <doors>\n    <sound>sfx/a.ogg</sound>\n    <sound>sfx/gone.ogg</sound>\n"
+      "    <note>sfx/a.ogg</note>\n    <sound/>\n  </doors>\n"
+      "  <doors><sound>sfx/a.ogg</sound></doors>\n"
+      "  <birds><sound>sfx/lost.ogg</sound></birds>\n"
+      "</pools>\n");
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  Restart();
+  Restart();
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "xml/soundpools.xml:4:5: VSoundManager: Pool doors lists a missing sound (sfx/gone.ogg)\n"
+      "xml/soundpools.xml:5:5: Pool doors holds <note>, not <sound>; it is left out\n"
+      "xml/soundpools.xml:6:5: warning: Pool doors has a <sound> that names no file; it is "
+      "listed as an empty name, which plays nothing\n"
+      "xml/soundpools.xml:8:3: Pool doors is declared again (first at line 2); this one is "
+      "left out\n"
+      "xml/soundpools.xml:9:10: VSoundManager: Pool birds lists a missing sound "
+      "(sfx/lost.ogg)\n");
+  EXPECT_EQ(Sound().GetPools().GetSounds("birds"), (std::vector<TString>{"sfx/lost.ogg"}));
+}
+
 }  // namespace
 
 namespace {

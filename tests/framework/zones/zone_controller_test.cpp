@@ -180,7 +180,7 @@ TEST_F(ZoneControllerTest, ZoneFilesAreRunByInitializeZones) {
 }
 
 // A broken zone file is named once on standard error and in the log, with
-// its file, the line of the fault and the reason; what can be read is kept.
+// its file, the line of each fault and the reason; what can be read is kept.
 TEST_F(ZoneControllerTest, ABrokenZoneFileIsNamedWithItsLineAndWhatCanBeReadIsKept) {
   const struct {
     const char* what;
@@ -188,32 +188,54 @@ TEST_F(ZoneControllerTest, ABrokenZoneFileIsNamedWithItsLineAndWhatCanBeReadIsKe
     const char* said;  // the line on standard error begins with it
     std::vector<std::pair<const char*, const char*>> kept;  // zone, point
     const char* runscript;  // the script runner's own log line, or null
+    int faults = 1;         // the lines on standard error
   } cases[] = {
       {"Lua that does not compile",
-       "MakeZones{\n  Zone{ name = 'yard',\n    ZonePoint{ name = 'a' }\n    ZonePoint{ name = 'b' },\n  },\n}\n",
-       "zones/bad.lua:4: ", {}, "Runscript Error: [string \"zones/bad.lua\"]:4: "},
+       "MakeZones{\n  Zone{ name = 'yard',\n    ZonePoint{ name = 'a' }\n    ZonePoint{ name = 'b' "
+       "},\n  },\n}\n",
+       "zones/bad.lua:4: ",
+       {},
+       "Runscript Error: [string \"zones/bad.lua\"]:4: "},
       {"a connection to a point that is not there",
-       "MakeZones{\n  Zone{\n    name = 'yard',\n    ZonePoint{ name = 'gate' },\n    ZonePoint{ name = 'bench', x = 10 },\n"
+       "MakeZones{\n  Zone{\n    name = 'yard',\n    ZonePoint{ name = 'gate' },\n    ZonePoint{ "
+       "name = 'bench', x = 10 },\n"
        "    ZonePointConnection{ point1 = 'gate', point2 = 'bnech' },\n"
        "    BezierConnection{ point1 = 'bench', point2 = 'gate', control = { 'dip' } },\n  },\n}\n",
-       "zones/bad.lua:6: ZonePointConnection names no point 'bnech' of zone 'yard' (point2); it is left out",
-       {{"yard", "gate"}, {"yard", "bench"}}, nullptr},
+       "zones/bad.lua:6: ZonePointConnection names no point 'bnech' of zone 'yard' (point2); it is "
+       "left out\n"
+       "zones/bad.lua:7: BezierConnection names no point 'dip' of zone 'yard' (control 1); the "
+       "curve goes without it",
+       {{"yard", "gate"}, {"yard", "bench"}},
+       nullptr,
+       2},
       {"a misspelt declaration after a good table",
        "MakeZones{ Zone{ name = 'yard', ZonePoint{ name = 'gate' } } }\n"
        "MakeZones{\n  Zone{ name = 'field',\n    ZonePiont{ name = 'well' },\n  },\n}\n",
-       "zones/bad.lua:4: attempt to call global `ZonePiont'", {{"yard", "gate"}},
+       "zones/bad.lua:4: attempt to call global `ZonePiont'",
+       {{"yard", "gate"}},
        "Runscript Error: [string \"zones/bad.lua\"]:4: attempt to call global `ZonePiont'"},
       {"a point outside a zone",
-       "MakeZones{\n  ZonePoint{ name = 'lost' },\n  Zone{ name = 'yard', ZonePoint{ name = 'gate' } },\n}\n",
-       "zones/bad.lua:2: ZonePoint 'lost' is not inside a Zone; it is left out", {{"yard", "gate"}},
+       "MakeZones{\n  ZonePoint{ name = 'lost' },\n  Zone{ name = 'yard', ZonePoint{ name = 'gate' "
+       "} },\n}\n",
+       "zones/bad.lua:2: ZonePoint 'lost' is not inside a Zone; it is left out",
+       {{"yard", "gate"}},
        nullptr},
       {"a declaration that fails",
-       "MakeZones{\n  Zone{ name = 'yard',\n    function() error('no well here') end,\n    ZonePoint{ name = 'gate' },\n  },\n}\n",
-       "zones/bad.lua:3: no well here", {{"yard", "gate"}}, nullptr},
+       "MakeZones{\n  Zone{ name = 'yard',\n    function() error('no well here') end,\n    "
+       "ZonePoint{ name = 'gate' },\n  },\n}\n",
+       "zones/bad.lua:3: no well here",
+       {{"yard", "gate"}},
+       nullptr},
       {"a second point of the same name",
-       "MakeZones{ Zone{ name = 'yard',\n  ZonePoint{ name = 'gate' },\n  ZonePoint{ name = 'gate', x = 5 },\n} }\n",
-       "zones/bad.lua:3: zone 'yard' has a second point named 'gate'", {{"yard", "gate"}}, nullptr},
-      {"no file", nullptr, "zones/bad.lua: the zone file cannot be opened", {},
+       "MakeZones{ Zone{ name = 'yard',\n  ZonePoint{ name = 'gate' },\n  ZonePoint{ name = "
+       "'gate', x = 5 },\n} }\n",
+       "zones/bad.lua:3: zone 'yard' has a second point named 'gate'",
+       {{"yard", "gate"}},
+       nullptr},
+      {"no file",
+       nullptr,
+       "zones/bad.lua: the zone file cannot be opened",
+       {},
        "Runscript Error: Failed to open script file: zones/bad.lua"},
   };
   for (const auto& c : cases) {
@@ -228,7 +250,7 @@ TEST_F(ZoneControllerTest, ABrokenZoneFileIsNamedWithItsLineAndWhatCanBeReadIsKe
     ASSERT_EQ(Run(L(), "zone.InitializeZones('zones/bad.lua')"), "");
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line: " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.faults) << "a line a fault: " << said;
     const std::string log = LogText().substr(logBefore.size());
     const std::string first = said.substr(0, said.find('\n'));
     size_t times = 0;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool read = ReadAnimationAnm(rest, animation, &why);
     if (read != why.empty()) __builtin_trap();
   } else {
-    TXmlLocatedDocument document;
+    TXmlLocatedDocument document(AnimationXmlRules());
     document.LoadText(reinterpret_cast<const char*>(rest.data()), rest.size());
     ReadAnimationXml(document, animation);
   }

@@ -21,9 +21,14 @@ print(type(w), w == L"\x20AC", s == "\172\233", long == "\172")
 -- characters above 254 outside strings and comments
 print(loadstring(BOM .. u16("x = ") .. EURO, "=u16"))
 print(loadstring("x = \255", "=bytes"))
--- FE FF is not the UTF-16LE mark: the text is read byte by byte
-local g, message = loadstring("\254\255return 1", "=be")
-print(g, string.find(message, "be:1: unexpected symbol near", 1, true))
+-- FE FF is not the UTF-16LE mark: the text, which its bytes cannot be, is
+-- refused and named for what it is; so is UTF-16 without a mark
+local g, message = loadstring("\254\255\0r\0e\0t\0u\0r\0n", "=be")
+print(g, string.find(message, "be:1: the script is saved as UTF-16 (big-endian", 1, true))
+g, message = loadstring(u16("return 1"), "=le")
+print(g, message)
+-- a UTF-8 byte-order mark is passed over
+print(loadstring("\239\187\191return 5")())
 
 -- CR LF: the carriage return is white space between tokens and an ordinary
 -- character inside long strings; lines are counted by the line feed

@@ -288,16 +288,20 @@ bool ReportLuaError(const TString& message, const TString& file, ContentErrorOut
   return true;
 }
 
-void ContentErrorList::Add(ContentError error) { Add(std::move(error), false); }
+void ContentErrorList::Add(ContentError error) { Add(std::move(error), Naming::kFirst); }
 
-void ContentErrorList::AddNamed(ContentError error) { Add(std::move(error), true); }
+void ContentErrorList::AddNamed(ContentError error) {
+  Add(std::move(error), Naming::kWithoutError);
+}
 
-void ContentErrorList::Add(ContentError error, bool named) {
+void ContentErrorList::AddApart(ContentError error) { Add(std::move(error), Naming::kAlways); }
+
+void ContentErrorList::Add(ContentError error, Naming naming) {
   const bool isError = error.severity == ContentSeverity::kError;
   // The first error is always kept: it is the one named.
   if (mErrors.size() < kMaxListed || (isError && !mHasError)) {
     mHasError = mHasError || isError;
-    mErrors.push_back({std::move(error), named});
+    mErrors.push_back({std::move(error), naming});
     return;
   }
   if (mLeftOut++ == 0) mLeftOutFile = error.file;
@@ -315,17 +319,42 @@ size_t ContentErrorList::Report() {
       return std::make_pair(a.error.line, a.error.column) <
              std::make_pair(b.error.line, b.error.column);
     });
-  // The first error is named, or the first warning when there is none; so
-  // is each warning added as named in a list without an error.
-  const auto named = std::find_if(errors.begin(), errors.end(), [](const Listed& listed) {
+  // The first error is named first, then, where each is named, the others
+  // (up to kMaxNamedErrors); so is each warning added apart. In a list
+  // without an error, the first warning is named, and so is each warning
+  // added as named.
+  const auto firstError = std::find_if(errors.begin(), errors.end(), [](const Listed& listed) {
     return listed.error.severity == ContentSeverity::kError;
   });
-  const bool anyError = named != errors.end();
-  if (anyError) std::rotate(errors.begin(), named, named + 1);
-  for (size_t i = 0; i < errors.size(); ++i)
-    ReportContentError(errors[i].error, i == 0 || (errors[i].named && !anyError)
-                                            ? ContentErrorOutput::kNamed
-                                            : ContentErrorOutput::kLogOnly);
+  const bool anyError = firstError != errors.end();
+  if (anyError) std::rotate(errors.begin(), firstError, firstError + 1);
+  size_t namedErrors = 0;
+  size_t loggedErrors = 0;
+  TString loggedErrorsFile;
+  for (size_t i = 0; i < errors.size(); ++i) {
+    bool named = false;
+    if (errors[i].error.severity == ContentSeverity::kError) {
+      const bool each = mErrorsNamed == Errors::kEachNamed;
+      named = (i == 0 || each) && namedErrors < kMaxNamedErrors;
+      if (named) {
+        ++namedErrors;
+      } else if (each && loggedErrors++ == 0) {
+        // Past the errors named, counted in one line.
+        loggedErrorsFile = errors[i].error.file;
+      }
+    } else {
+      named = errors[i].naming == Naming::kAlways ||
+              (!anyError && (i == 0 || errors[i].naming == Naming::kWithoutError));
+    }
+    ReportContentError(errors[i].error,
+                       named ? ContentErrorOutput::kNamed : ContentErrorOutput::kLogOnly);
+  }
+  if (loggedErrors > 0)
+    ReportContentError(ContentError{
+        loggedErrorsFile, 0, 0,
+        TString::Format("%zu more fault%s of the file %s in the log only", loggedErrors,
+                        loggedErrors == 1 ? "" : "s", loggedErrors == 1 ? "is" : "are"),
+        ContentSeverity::kWarning});
   if (leftOut > 0)
     ReportContentError(ContentError{leftOutFile, 0, 0,
                                     TString::Format("%zu more fault%s of the file %s not listed",

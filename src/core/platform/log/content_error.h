@@ -94,12 +94,18 @@ bool ReportLuaError(const TString& message, const TString& file = TString(),
                     ContentErrorOutput output = ContentErrorOutput::kNamed);
 
 // The faults met while one file is read, reported together when the reading
-// is done (by Report, or else when the list goes): the first error named
-// (the first warning when there is no error), the others in the log only;
-// in a list without an error, each warning added as named (AddNamed) is
-// named too. An error is what the file lost, and the warnings of such a
-// file are often its doing (the end tag that ended a document early, and
-// the elements after it read outside it).
+// is done (by Report, or else when the list goes): the first error named,
+// or, for a reader whose checks stand apart (Errors::kEachNamed: a sound
+// file that is not there, a pool declared twice: each is something the file
+// loses, and its author mends each), each error, each different one once;
+// beside an error, only the warnings added apart (AddApart) are named, the
+// others go to the log; in a list without an error, the first warning is
+// named, and so is each warning added as named (AddNamed). An error is what
+// the file lost, and the warnings of such a file are often its doing (the
+// end tag that ended a document early, and the elements after it read
+// outside it). A file of more than kMaxNamedErrors errors named each has
+// the first of them named and the others logged, and one named line says
+// how many.
 // Readers that find them out of order ask for them in the order of their
 // places in the file (those without a line first). A file of more faults
 // than kMaxListed (a large file damaged throughout, or a hostile one) has
@@ -108,9 +114,14 @@ bool ReportLuaError(const TString& message, const TString& file = TString(),
 class ContentErrorList {
  public:
   enum class Order { kAsAdded, kByPlace };
+  // Which errors are named: the first (the others may be its doing, or
+  // the reader adds the one that matters most first), or each.
+  enum class Errors { kFirstNamed, kEachNamed };
   static constexpr size_t kMaxListed = 100;
+  static constexpr size_t kMaxNamedErrors = 10;
 
-  explicit ContentErrorList(Order order = Order::kAsAdded) : mOrder(order) {}
+  explicit ContentErrorList(Order order = Order::kAsAdded, Errors errors = Errors::kFirstNamed)
+      : mOrder(order), mErrorsNamed(errors) {}
   ~ContentErrorList() { Report(); }
   ContentErrorList(const ContentErrorList&) = delete;
   ContentErrorList& operator=(const ContentErrorList&) = delete;
@@ -120,17 +131,26 @@ class ContentErrorList {
   // warnings come before it: one of the kinds a reader names once per file
   // (each kind of form the XML reader takes as its author meant it).
   void AddNamed(ContentError error);
+  // Adds a warning that stands apart from the file's other faults (a
+  // reader's check of one element: no other fault's doing): named whatever
+  // else the list holds.
+  void AddApart(ContentError error);
   // Reports the faults and forgets them; answers how many there were.
   size_t Report();
 
  private:
+  // How a warning is named: as the first of a list without an error, as
+  // one of the kinds named in such a list (AddNamed), or whatever the list
+  // holds (AddApart).
+  enum class Naming { kFirst, kWithoutError, kAlways };
   struct Listed {
     ContentError error;
-    bool named = false;
+    Naming naming = Naming::kFirst;
   };
-  void Add(ContentError error, bool named);
+  void Add(ContentError error, Naming naming);
 
   Order mOrder;
+  Errors mErrorsNamed;
   std::vector<Listed> mErrors;
   bool mHasError = false;
   // Faults past kMaxListed, counted only, and the file of the first.

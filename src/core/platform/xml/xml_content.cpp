@@ -27,7 +27,11 @@ XmlContent TakeBytes(std::string bytes, const XmlContentRules& rules) {
   } else {
     content.text = std::move(bytes);
   }
-  if (rules.endAtZero) content.text.resize(std::min(content.text.size(), content.text.find('\0')));
+  // UTF-16 text holds a zero byte every other character: it is told before
+  // a text that ends at its first zero byte is cut there.
+  content.utf16 = base::FindUtf16Text(content.text);
+  if (rules.endAtZero && !content.utf16)
+    content.text.resize(std::min(content.text.size(), content.text.find('\0')));
   return content;
 }
 

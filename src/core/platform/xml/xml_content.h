@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/text/utf16_text.h"
 #include "core/platform/text/string.h"
 
 // The text of an XML content file (settings, string tables, level files,
@@ -44,6 +46,11 @@ struct XmlContent {
   std::string text;
   // Why a compressed document does not inflate, for kDamagedBlock.
   std::string damage;
+  // The text is UTF-16 (base::FindUtf16Text), which no reader of XML
+  // content takes: each refuses it and names it so
+  // (base::Utf16NotReadReason). The text is kept as the file's bytes, cut
+  // at no zero byte.
+  std::optional<base::Utf16Text> utf16;
 };
 
 // Reads a file (an engine path).

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/text/utf.h"
+#include "base/text/utf16_text.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/xml/getcharstring.h"
 #include "core/platform/xml/xml_escape.h"
@@ -74,10 +75,16 @@ void TXmlLocatedDocument::Take(XmlContent content) {
     mUnread = true;
     return;
   }
+  if (content.utf16) {
+    mDamage = TXmlFault{
+        0, {}, TString(base::Utf16NotReadReason(*content.utf16, "file").c_str()), std::nullopt};
+    mUnread = true;
+    return;
+  }
   mText = std::move(content.text);
   Observer observer(*this);
   TGetCharString source(mText.data(), mText.size());
-  XmlParse(&mDocument, source, observer);
+  XmlParse(&mDocument, source, observer, mRules);
   // Places are counted in characters of the encoding the text is read in.
   mPlaces.emplace(mText, mSingleBytesFrom);
   std::stable_sort(mDepartures.begin(), mDepartures.end(),
@@ -140,6 +147,10 @@ std::optional<TXmlFault> TXmlLocatedDocument::EndedEarly(const TXmlNode* top, co
 
 std::optional<TString> TXmlLocatedDocument::ContentAsWritten(const TXmlNode* node) const {
   if (node == nullptr || node->HasChildren()) return std::nullopt;
+  const std::string_view name(node->GetName().CStr(), node->GetName().Length());
+  if (std::find(mRules.codeElements.begin(), mRules.codeElements.end(), name) ==
+      mRules.codeElements.end())
+    return std::nullopt;
   const auto start = mContentStarts.find(node);
   const auto close = mCloses.find(node);
   if (start == mContentStarts.end() || close == mCloses.end() ||

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/text/utf.h"
@@ -49,11 +50,16 @@ struct TXmlClose {
 // author likely meant, such as a CDATA section). Readers of content files
 // use it to say where each element they cannot take is and where the file
 // is wrong; the tree is the one TXmlNode::LoadFile builds from the same
-// bytes, damaged or not, and is read as such. Only a file that gives no
-// text (larger than its reader takes, or a compressed document that does
-// not inflate) has no tree.
+// bytes, damaged or not, and is read as such, but for the content of the
+// code elements the reader's rules name (XmlReadRules), which is read as
+// written. Only a file that gives no text (larger than its reader takes, a
+// compressed document that does not inflate, or text saved as UTF-16, which
+// the reader, reading bytes, does not take) has no tree.
 class TXmlLocatedDocument {
  public:
+  TXmlLocatedDocument() = default;
+  explicit TXmlLocatedDocument(XmlReadRules rules) : mRules(std::move(rules)) {}
+
   // Reads a file (an engine path, plain or "ZXML"). False when it cannot be
   // opened, with nothing said; a damaged file is read as far as it goes. A
   // file of more than `maxBytes` bytes is not read: the document is empty,
@@ -74,15 +80,19 @@ class TXmlLocatedDocument {
   // otherwise ("/>", the end of the file).
   std::optional<TXmlClose> CloseOf(const TXmlNode* node) const;
 
-  // The content of the element `node` as the text holds it, line breaks
-  // and runs of blanks kept: its bytes from its start tag's ">" to its end
-  // tag, with line ends made line feeds, entities and character references
+  // The content of the code element `node` (one the rules name,
+  // XmlReadRules) as the text holds it, line breaks, runs of blanks and
+  // double quotes kept: its bytes from its start tag's ">" to its end tag,
+  // with line ends made line feeds, entities and character references
   // decoded and single-byte text turned into UTF-8, as the reader reads the
   // text of an attribute's quoted value. For text where the folding of the
-  // element's text (GetText: pieces joined by single blanks, double quotes
-  // dropped) would reshape what its author wrote, such as a script. None
-  // for an element that holds other nodes (elements, comments: its content
-  // is more than text) or that no end tag closed.
+  // element's text (GetText: pieces joined by single blanks) would reshape
+  // what its author wrote, such as a script. None for an element the rules
+  // do not name (there a double quote after a blank begins quoted text,
+  // which runs on over any markup to the next double quote, so that the
+  // bytes up to the end tag that closed it are not its text), for one that
+  // holds other nodes (elements, comments: its content is more than text)
+  // or that no end tag closed.
   std::optional<TString> ContentAsWritten(const TXmlNode* node) const;
 
   // Where the document's element `top` was ended by an end tag of another
@@ -102,8 +112,8 @@ class TXmlLocatedDocument {
   // The first damage, when the file is damaged; for a file that gives no
   // text, why (Unread).
   const std::optional<TXmlFault>& Damage() const { return mDamage; }
-  // Whether the file gave no text to read (too large, or a compressed
-  // document that does not inflate): the document is empty.
+  // Whether the file gave no text to read (too large, a compressed
+  // document that does not inflate, or UTF-16 text): the document is empty.
   bool Unread() const { return mUnread; }
 
   // Adds what a reader of `file` reports of the text to `report`: why a
@@ -126,6 +136,7 @@ class TXmlLocatedDocument {
   void Take(XmlContent content);
   TXmlPosition PositionAt(size_t offset) const;
 
+  XmlReadRules mRules;
   TXmlNode mDocument;
   std::string mText;
   std::optional<base::Utf8TextPlaces> mPlaces;  // over mText

@@ -168,10 +168,13 @@ constexpr size_t kDepartureKinds = static_cast<size_t>(XmlDeparture::kSecondRoot
 // text departs from well-formed XML and where it is damaged.
 class XmlReader {
  public:
-  XmlReader(TGetChar& source, const TGetCharString* positioned, XmlReadObserver* observer)
-      : mSource(source), mPositioned(positioned), mObserver(observer) {}
+  XmlReader(TGetChar& source, const TGetCharString* positioned, XmlReadObserver* observer,
+            const XmlReadRules* rules = nullptr)
+      : mSource(source), mPositioned(positioned), mObserver(observer), mRules(rules) {}
 
-  Token ReadToken();
+  // The next token; in the content of a code element (`quotesAreLetters`)
+  // a double quote begins no quoted text.
+  Token ReadToken(bool quotesAreLetters = false);
   TXmlNode* ParseTag(TXmlNode* sink, bool& isEndTag, size_t tagStart, TString& endName);
   void ParseContent(TXmlNode* sink);
 
@@ -179,7 +182,15 @@ class XmlReader {
   struct Open {
     TXmlNode* node;
     size_t offset;
+    bool code = false;  // a code element of the rules: its content is read as written
   };
+
+  bool IsCodeElement(const TXmlNode& node) const {
+    if (mRules == nullptr) return false;
+    const std::string_view name(node.GetName().CStr(), node.GetName().Length());
+    return std::find(mRules->codeElements.begin(), mRules->codeElements.end(), name) !=
+           mRules->codeElements.end();
+  }
 
   size_t Offset() const { return mPositioned != nullptr ? mPositioned->Position() : 0; }
   // Whether the text from `offset` on holds only end-of-file marks and
@@ -233,6 +244,7 @@ class XmlReader {
   TGetChar& mSource;
   const TGetCharString* mPositioned;
   XmlReadObserver* mObserver;
+  const XmlReadRules* mRules;
   // The single-byte encoding the document is read in (ISO-8859-1 or
   // windows-1252, as declared), whose bytes are characters of their own.
   XmlByteEncoding mEncoding = XmlByteEncoding::kUtf8;
@@ -246,7 +258,7 @@ class XmlReader {
   std::bitset<kDepartureKinds> mDeparted;
 };
 
-Token XmlReader::ReadToken() {
+Token XmlReader::ReadToken(bool quotesAreLetters) {
   Token token;
   // One buffer per thread, reused from token to token.
   thread_local std::string raw;
@@ -277,7 +289,7 @@ Token XmlReader::ReadToken() {
     token.length = 1;
     token.end = Offset();
     return token;
-  } else if (c == '"') {
+  } else if (c == '"' && !quotesAreLetters) {
     token.quoted = true;
     contentStart = Offset();
     for (c = mSource.GetUtf8Char(bytes, count); c >= 0 && c != '"';
@@ -651,7 +663,7 @@ void XmlReader::ParseContent(TXmlNode* sink) {
   std::vector<Open> open{{sink, 0}};
   bool rootSeen = false;
   for (;;) {
-    const Token token = ReadToken();
+    const Token token = ReadToken(open.back().code);
     if (token.IsEnd()) {
       if (open.size() > 1 && !mDamaged)
         Departure(XmlDeparture::kUnclosedAtEnd, token.start, [&] {
@@ -705,7 +717,7 @@ void XmlReader::ParseContent(TXmlNode* sink) {
                              " open elements, deeper than the reader goes: it stops here");
         return;
       }
-      open.push_back({child, tagStart});
+      open.push_back({child, tagStart, IsCodeElement(*child)});
       if (mObserver != nullptr) mObserver->OnContent(*child, Offset());
     }
     if (isEndTag) {
@@ -763,6 +775,7 @@ void XmlParse(TXmlNode* sink, TGetCharString& source) {
   XmlReader(source, &source, nullptr).ParseContent(sink);
 }
 
-void XmlParse(TXmlNode* sink, TGetCharString& source, XmlReadObserver& observer) {
-  XmlReader(source, &source, &observer).ParseContent(sink);
+void XmlParse(TXmlNode* sink, TGetCharString& source, XmlReadObserver& observer,
+              const XmlReadRules& rules) {
+  XmlReader(source, &source, &observer, &rules).ParseContent(sink);
 }

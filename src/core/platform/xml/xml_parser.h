@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/platform/text/string.h"
 #include "core/platform/xml/getchar.h"
@@ -123,5 +124,18 @@ class XmlReadObserver {
   }
 };
 
+// What a reader of a kind of document asks of the reading beyond the plain
+// rules.
+struct XmlReadRules {
+  // Elements whose content is code that their reader takes as written (an
+  // animation's Lua script): there a double quote is a letter like any
+  // other, as it is inside a word, so that a string of the code that opens
+  // after a blank ("Frame " .. n) is no quoted text running on over the
+  // markup after it. A "<" still begins a tag ("&lt;" writes one in the
+  // code); elsewhere the plain rules hold.
+  std::vector<std::string> codeElements;
+};
+
 // XmlParse over a text in memory, telling `observer` what it meets.
-void XmlParse(TXmlNode* sink, TGetCharString& source, XmlReadObserver& observer);
+void XmlParse(TXmlNode* sink, TGetCharString& source, XmlReadObserver& observer,
+              const XmlReadRules& rules = {});

@@ -89,7 +89,7 @@ bool TAnimatedTexture::Load(const TString& imageOverride, const TString& maskOve
   }
   bool read = false;
   if (xml) {
-    TXmlLocatedDocument document;
+    TXmlLocatedDocument document(AnimationXmlRules());
     if (document.LoadFile(file.CStr(), maxBytes)) {
       // A damaged file is named once, with its place; what the reader made
       // of it is read all the same.

@@ -151,6 +151,8 @@ bool ReadAnmFrame(AnmCursor& in, int32_t version, TAnimationFrame& frame) {
 
 }  // namespace
 
+XmlReadRules AnimationXmlRules() { return XmlReadRules{.codeElements = {"script"}}; }
+
 bool ReadAnimationXml(const TXmlLocatedDocument& located, TAnimationData& data, std::string* why,
                       std::optional<TXmlFault>* scriptFault) {
   const TXmlNode& document = located.Document();
@@ -219,8 +221,8 @@ bool ReadAnimationXml(const TXmlLocatedDocument& located, TAnimationData& data, 
               0, at,
               TString::Format(
                   "the <script> of the animation %s, so its text is read as other element text "
-                  "is: line breaks and runs of blanks become single blanks and double quotes are "
-                  "dropped (write a '<' in a script as '&lt;')",
+                  "is: line breaks and runs of blanks become single blanks (write a '<' in a "
+                  "script as '&lt;')",
                   script->HasChildren() ? TString::Format("holds markup (<%s>)", held.CStr()).CStr()
                                         : "has no end tag"),
               std::nullopt};

@@ -2,14 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
-#include "core/render/anim/animation_data.h"
-
-#include <optional>
-
 #include "core/platform/xml/xml_located_document.h"
+#include "core/platform/xml/xml_parser.h"
+#include "core/render/anim/animation_data.h"
 
 // The two animation file forms. Both readers take content that players can
 // replace: counts and lengths are checked against the bytes present before
@@ -25,13 +24,19 @@
 // The script is the "luascript" attribute, or else the text of the "script"
 // element as its author wrote it, line breaks, blanks and double quotes
 // kept (TXmlLocatedDocument::ContentAsWritten), so that a "--" comment ends
-// at its line and "==", "~=" and strings read as written. Where the element
-// holds markup (an element, a comment, a CDATA section) or has no end tag,
-// its text is read as element text is, folded, and `scriptFault` (when
-// given) says so with the element's place; an empty <script/> is an empty
-// script, said nowhere.
+// at its line and "==", "~=" and strings read as written, whatever stands
+// around their quotes. The document must have been read with
+// AnimationXmlRules. Where the element holds markup (an element, a
+// comment, a CDATA section) or has no end tag, its text is read as element
+// text is, folded onto one line, and `scriptFault` (when given) says so
+// with the element's place; an empty <script/> is an empty script, said
+// nowhere.
 bool ReadAnimationXml(const TXmlLocatedDocument& document, TAnimationData& data,
                       std::string* why = nullptr, std::optional<TXmlFault>* scriptFault = nullptr);
+
+// How an animation document is read: the content of its "script" is Lua
+// as written, in which a double quote is no XML quoting.
+XmlReadRules AnimationXmlRules();
 
 // Reads a chunked ".anm" file held in memory: "ANIM", "IMGN", "FRMS" and an
 // optional "SCRP" chunk, little-endian, strings as an i32 length and bytes.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/text/utf.h"
+#include "base/text/utf16_text.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
@@ -104,6 +105,11 @@ bool TStringTable::LoadFile(const TString& path) {
                                          content.damage.c_str()));
       return true;
   }
+  if (content.utf16) {
+    ReportContentError(path, 0, 0,
+                       TString(base::Utf16NotReadReason(*content.utf16, "string table").c_str()));
+    return true;
+  }
   // The rows are read as the scan finds them, in one pass; what it cannot
   // read whole (a row left out) or reads in a way its author may not have
   // meant (a text cut at markup) is said with its place, as a warning.
@@ -136,7 +142,7 @@ bool TStringTable::LoadFile(const TString& path) {
 
 size_t TStringTable::LoadText(const char* data, size_t size) {
   const XmlContent content = ReadXmlContent(std::string_view(data, size), kContentRules);
-  if (content.fault != XmlContentFault::kNone) return 0;
+  if (content.fault != XmlContentFault::kNone || content.utf16) return 0;
   const std::string text = TextAsRead(content.text, TString(), nullptr);
   TStringTableScan scan(text);
   return Store(scan);

@@ -42,7 +42,7 @@ class TStringTable {
   // windows-1252 (<?xml ... encoding="ISO-8859-1"?>) is read as every XML
   // reader reads such text (xml_encoding.h): turned into UTF-8, or, when its
   // whole text is UTF-8 all the same, read as UTF-8 and its declaration
-  // named once.
+  // named once. A table saved as UTF-16 gives no row, and is named so.
   bool LoadFile(const TString& path);
   // Adds the rows of a text already in memory (plain or "ZXML"), read in
   // its declared encoding as LoadFile reads it; answers how many rows it

@@ -70,7 +70,7 @@ void TXSellWindow::Disable(const TString& name) {
 TXSellWindow::List TXSellWindow::ReadList(const TString& file) {
   List list;
   TXmlLocatedDocument document;
-  ContentErrorList report(ContentErrorList::Order::kByPlace);
+  ContentErrorList report(ContentErrorList::Order::kByPlace, ContentErrorList::Errors::kEachNamed);
   const auto addFault = [&](TXmlPosition at, const TString& reason) {
     report.Add({file, at.line, at.column, reason});
   };

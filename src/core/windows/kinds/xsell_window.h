@@ -47,8 +47,8 @@ class TXSellWindow : public TWindow {
   // Reads the list and fills, disables and centres the named children.
   // What is wrong with the list (it cannot be opened, its structure, no
   // "xsell" element, too many games, unknown elements, links that will not
-  // open) is said with the file, line and column, the first fault on
-  // standard error too; the entries that can be read are shown.
+  // open) is said with the file, line and column, each error on standard
+  // error too; the entries that can be read are shown.
   void SetupXSell();
   // Opens game link n (1..7) or the site link (0); only http and https
   // addresses are opened, others are refused with a log line.

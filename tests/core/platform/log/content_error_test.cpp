@@ -226,25 +226,64 @@ TEST_F(ContentErrorTest, LuaMessagesAreSplitIntoFileLineAndReason) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "fx/gone.lua: cannot read fx/gone.lua\n");
 }
 
-// The faults of one reading: the first (by place, where asked) is named,
-// the others go to the log alone; a sink takes every report instead.
-TEST_F(ContentErrorTest, AListNamesItsFirstFaultAndLogsTheOthers) {
+// The faults of one reading: the first error is named (by place, where
+// asked), or where each is named, each, and either way a warning added
+// apart; the other warnings beside an error go to the log alone. Past the
+// errors a list names, the others go to the log, counted in one named line.
+// A sink takes every report instead.
+TEST_F(ContentErrorTest, AListNamesItsFirstOrEachErrorAndLogsTheWarningsBesideThem) {
+  const auto fill = [](ContentErrorList& list) {
+    list.Add({"pools.xml", 7, 3, "a later fault"});
+    list.Add({"pools.xml", 1, 1, "a form", ContentSeverity::kWarning});
+    list.Add({"pools.xml", 2, 1, "the first fault"});
+    list.AddNamed({"pools.xml", 3, 1, "a kind of form", ContentSeverity::kWarning});
+    list.AddApart({"pools.xml", 4, 1, "a fault apart", ContentSeverity::kWarning});
+    list.Add({"pools.xml", 2, 9, "a second fault"});
+  };
   testing::internal::CaptureStderr();
   {
     ContentErrorList list(ContentErrorList::Order::kByPlace);
-    list.Add({"pools.xml", 7, 3, "a later fault"});
-    list.Add({"pools.xml", 2, 1, "the first fault"});
-    list.Add({"pools.xml", 2, 9, "a second fault"});
+    fill(list);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "pools.xml:2:1: the first fault\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "pools.xml:2:1: the first fault\npools.xml:4:1: warning: a fault apart\n");
   const std::string log = ReadLog();
-  for (const char* line : {"pools.xml:2:1: the first fault", "pools.xml:2:9: a second fault",
-                           "pools.xml:7:3: a later fault"})
+  for (const char* line :
+       {"pools.xml:2:1: the first fault", "pools.xml:2:9: a second fault",
+        "pools.xml:7:3: a later fault", "pools.xml:1:1: warning: a form",
+        "pools.xml:3:1: warning: a kind of form", "pools.xml:4:1: warning: a fault apart"})
     EXPECT_NE(log.find(line), std::string::npos) << line << " in " << log;
   // A fault logged as a later one is still named when it comes first.
   testing::internal::CaptureStderr();
   EXPECT_TRUE(ReportContentError(ContentError{"pools.xml", 7, 3, "a later fault"}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "pools.xml:7:3: a later fault\n");
+
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  {
+    ContentErrorList list(ContentErrorList::Order::kByPlace, ContentErrorList::Errors::kEachNamed);
+    fill(list);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "pools.xml:2:1: the first fault\n"
+                                                    "pools.xml:2:9: a second fault\n"
+                                                    "pools.xml:4:1: warning: a fault apart\n"
+                                                    "pools.xml:7:3: a later fault\n");
+
+  testing::internal::CaptureStderr();
+  {
+    ContentErrorList list(ContentErrorList::Order::kAsAdded, ContentErrorList::Errors::kEachNamed);
+    for (size_t i = 0; i < ContentErrorList::kMaxNamedErrors + 2; ++i)
+      list.Add({"zones/b.lua", static_cast<int>(i + 1), 0, TString::Format("no point p%zu", i)});
+  }
+  const std::string many = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test_support::CountOccurrences(many, "zones/b.lua:"),
+            static_cast<int>(ContentErrorList::kMaxNamedErrors) + 1)
+      << many;
+  EXPECT_NE(many.find("zones/b.lua:10: no point p9\n"
+                      "zones/b.lua: warning: 2 more faults of the file are in the log only\n"),
+            std::string::npos)
+      << many;
+  EXPECT_NE(ReadLog().find("zones/b.lua:12: no point p11"), std::string::npos);
 
   static std::vector<std::string> sunk;
   SetContentErrorSink([](const ContentError& error, ContentErrorOutput output) {
@@ -254,12 +293,14 @@ TEST_F(ContentErrorTest, AListNamesItsFirstFaultAndLogsTheOthers) {
   testing::internal::CaptureStderr();
   ContentErrorList list;
   list.Add({"zones/a.lua", 4, 0, "no point"});
+  list.Add({"zones/a.lua", 3, 0, "a form", ContentSeverity::kWarning});
   list.Add({"zones/a.lua", 2, 0, "no zone"});
-  EXPECT_EQ(list.Report(), 2u);
+  EXPECT_EQ(list.Report(), 3u);
   EXPECT_EQ(list.Report(), 0u);
   SetContentErrorSink(nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(sunk, (std::vector<std::string>{"named zones/a.lua:4: no point",
+                                            "logged zones/a.lua:3: warning: a form",
                                             "logged zones/a.lua:2: no zone"}));
 }
 

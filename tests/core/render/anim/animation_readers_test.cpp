@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -52,7 +53,7 @@ class AnmWriter {
 
 bool ReadXml(const std::string& text, TAnimationData& data, std::string* why = nullptr,
              std::optional<TXmlFault>* scriptFault = nullptr) {
-  TXmlLocatedDocument document;
+  TXmlLocatedDocument document(AnimationXmlRules());
   document.LoadText(text.data(), text.size());
   data.assetName = "anim/walk";
   return ReadAnimationXml(document, data, why, scriptFault);
@@ -160,15 +161,15 @@ TEST(AnimationXml, TheScriptIsReadAsWritten) {
        "<sequence>" + frames +
            "\n<script>\n-- a note\nf = 1 <!-- old --> g = \"a  b\"</script>"
            "</sequence>",
-       "-- a note f = 1 g = a  b",
+       "-- a note f = 1 g = \"a b\"",
        "2:1 the <script> of the animation holds markup (<!-->), so its text is read as other "
-       "element text is: line breaks and runs of blanks become single blanks and double quotes "
-       "are dropped (write a '<' in a script as '&lt;')"},
+       "element text is: line breaks and runs of blanks become single blanks (write a '<' in a "
+       "script as '&lt;')"},
       {"an empty element", "<sequence>" + frames + "<script/></sequence>", "", nullptr},
       {"no end tag", "<sequence>" + frames + "<script>f = 1\n  g = 2", "f = 1 g = 2",
        "1:67 the <script> of the animation has no end tag, so its text is read as other element "
-       "text is: line breaks and runs of blanks become single blanks and double quotes are "
-       "dropped (write a '<' in a script as '&lt;')"},
+       "text is: line breaks and runs of blanks become single blanks (write a '<' in a script as "
+       "'&lt;')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -180,6 +181,60 @@ TEST(AnimationXml, TheScriptIsReadAsWritten) {
                           " " + fault->reason.CStr()
                     : std::string("none"),
               c.fault != nullptr ? c.fault : "none");
+  }
+}
+
+// Inside <script> a double quote is Lua's wherever it stands: a string that
+// opens or closes beside a blank is no quoted XML text, which would run on
+// over the end tag and the frames after it. Each script comes back byte for
+// byte, and the document around it reads as it would without the script.
+TEST(AnimationXml, EveryQuoteOfAScriptComesBackAsWritten) {
+  const auto check = [](const std::string& script) {
+    const std::string text =
+        "<sequence name=\"a b\"><img name=\"a.png\"/>\n<script>" + script +
+        "</script>\n<framelist><frame w=\"1\"/><frame w=\"2\"/></framelist></sequence>\n";
+    TXmlLocatedDocument document(AnimationXmlRules());
+    document.LoadText(text.data(), text.size());
+    TAnimationData data;
+    std::optional<TXmlFault> fault;
+    EXPECT_TRUE(ReadAnimationXml(document, data, nullptr, &fault));
+    EXPECT_EQ(std::string(data.script.CStr(), data.script.Length()), script);
+    EXPECT_FALSE(fault.has_value());
+    EXPECT_FALSE(document.Damage().has_value()) << document.Damage()->reason.CStr();
+    EXPECT_EQ(data.FrameCount(), 2) << "the frames after the script";
+    EXPECT_STREQ(data.sequenceName.CStr(), "a b") << "a quoted value elsewhere is XML's";
+    const TXmlNode* sequence = document.Document().FindChild("sequence");
+    ASSERT_NE(sequence, nullptr);
+    const std::optional<TXmlClose> close = document.CloseOf(sequence);
+    ASSERT_TRUE(close.has_value()) << "</sequence> closes the sequence";
+    EXPECT_STREQ(close->endName.CStr(), "sequence");
+    EXPECT_EQ(close->at.line, 3 + std::count(script.begin(), script.end(), '\n'));
+  };
+  const struct {
+    const char* label;
+    const char* script;
+  } cases[] = {
+      {"a literal that closes after a blank", "function DoAnim()\n  print(\"Frame \" .. n)\nend\n"},
+      {"one that opens after a blank", "s = \"x\" .. y\nt = \"a\"\n"},
+      {"one that opens and closes beside blanks",
+       "label.SetText(\"Score: \" .. s .. \" of \" .. t)"},
+      {"single quotes around double ones", "s = ' \"a\" ' .. 'b \" c'\n"},
+      {"a long string", "s = [[ say \"hi\n \" ]] .. [==[ \" ]==]\n"},
+      {"an escaped quote", "s = \"a \\\" b\" .. \" \\\"\"\n"},
+      {"a quote in a comment", "-- don't say \"hi\nf = 1 --[[ \" ]] g = 2\n"},
+      {"quotes against the tags", "\"s\" .. x .. \" \""},
+      {"comparisons beside quotes", "if s == \">\" or t ~= \" = \" then f() end"},
+      {"line breaks inside a string's line", "s = \"a\" ..\n  \" b\" ..\n\n  \"c \""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    check(c.script);
+  }
+  // One double quote at every place of a line, the line between others.
+  const std::string line = "  label.SetText(\"Score: \" .. s) -- shown";
+  for (size_t at = 0; at <= line.size(); ++at) {
+    SCOPED_TRACE("a quote at " + std::to_string(at));
+    check("function Show(s)\n" + line.substr(0, at) + "\"" + line.substr(at) + "\nend\n");
   }
 }
 

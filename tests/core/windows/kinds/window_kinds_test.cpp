@@ -359,8 +359,9 @@ TEST_F(WindowKindsTest, CrossPromotionOpensOnlyWebAddressesAndDisablesEmptySlots
 }
 
 // A broken list is named once on standard error and in the log with the
-// file, line and column of its first fault; the games that can be read are
-// kept, and a link that will not open is refused when pressed.
+// file, line and column of each fault (the damage beside them goes to the
+// log); the games that can be read are kept, and a link that will not open
+// is refused when pressed.
 TEST_F(WindowKindsTest, ABrokenCrossPromotionListIsNamedAndWhatCanBeReadIsKept) {
   Put("assets/xsell/xsell.xml",
       "<?xml version=\"1.0\"?>\n"
@@ -380,9 +381,12 @@ TEST_F(WindowKindsTest, ABrokenCrossPromotionListIsNamedAndWhatCanBeReadIsKept) 
   testing::internal::CaptureStderr();
   Run("SetupXSell()");
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said,
-            "xsell/xsell.xml:4:3: game 2's link 'ftp://two.example/' is not an http or https address; it is not "
-            "opened\n");
+  EXPECT_EQ(
+      said,
+      "xsell/xsell.xml:4:3: game 2's link 'ftp://two.example/' is not an http or https address; it "
+      "is not "
+      "opened\n"
+      "xsell/xsell.xml:5:3: <banner> is not part of a cross-promotion list; it is left out\n");
   const std::string log = LogText().substr(logBefore.size());
   for (const char* fault :
        {"xsell/xsell.xml:4:3: game 2's link", "xsell/xsell.xml:5:3: <banner> is not part",

@@ -174,6 +174,43 @@ TEST_F(AnimatedSpriteTest, FrameScriptFaultsAreNamedWithTheAnimationFile) {
       "anim/blink: Function Wobble not found. The script of node '' does not define it.\n");
 }
 
+// A frame script written as the element's text, with strings that open and
+// close beside blanks, is loaded from its file and runs as written.
+TEST_F(AnimatedSpriteTest, AFrameScriptWithStringsBesideBlanksRunsAsWritten) {
+  AddFile("anim/count.xml",
+          "<sequence name=\"count\"><img name=\"sheet.png\"/>\n<script>\n"
+          "-- counts the frames it shows, \"quoted\"\n"
+          "function DoAnim()\n"
+          "  delay(10);\n"
+          "  for n = 1, 3 do\n"
+          "    said = \"Frame \" .. n .. \" of \" .. 'three' .. \" \\\"shown\\\"\"\n"
+          "    frames{2 * n - 1};\n"
+          "  end\n"
+          "end\n"
+          "</script>\n<framelist><frame x=\"0\" y=\"0\" w=\"8\" h=\"8\"/>"
+          "<frame x=\"8\" y=\"0\" w=\"8\" h=\"8\"/><frame x=\"16\" y=\"0\" w=\"8\" h=\"8\"/>"
+          "<frame x=\"24\" y=\"0\" w=\"8\" h=\"8\"/><frame x=\"32\" y=\"0\" w=\"8\" h=\"8\"/>"
+          "</framelist></sequence>\n");
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  auto sprite = std::static_pointer_cast<VAnimatedSprite>(
+      VSceneNode::CreateFromFactory(&VAnimatedSprite::Create));
+  root->AddChild(sprite);
+  sprite->SetTexture(TAnimatedTexture::Get(*context, "anim/count", "", ""));
+  ASSERT_EQ(sprite->GetFrameCount(), 5) << "the frames after the script are read";
+  sprite->StartPlayThread("DoAnim", 0);
+  EXPECT_TRUE(sprite->IsPlaying());
+  std::vector<std::pair<int, std::string>> seen;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) Step(10);
+    seen.emplace_back(sprite->GetCurrentFrame(), ScriptGlobal(*sprite, "said"));
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{0, "Frame 1 of three \"shown\""},
+                                                            {2, "Frame 2 of three \"shown\""},
+                                                            {4, "Frame 3 of three \"shown\""}}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing to name";
+}
+
 TEST_F(AnimatedSpriteTest, SelfAnswersTheSpriteOnce) {
   auto sprite = AddAnimated(20, 20);
   std::shared_ptr<VScript> script = sprite->GetScript();

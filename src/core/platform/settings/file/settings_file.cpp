@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text/utf16_text.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/xml/xml_content.h"
@@ -47,6 +48,13 @@ bool LoadSettingsFile(TSettingsStore& store, const char* name) {
                        TString::Format("the compressed settings file is damaged (%s); the game "
                                        "runs on its defaults",
                                        content.damage.c_str()));
+    return false;
+  }
+  if (content.utf16) {
+    ReportContentError(shown, 0, 0,
+                       TString((base::Utf16NotReadReason(*content.utf16, "settings file") +
+                                "; the game runs on its defaults")
+                                   .c_str()));
     return false;
   }
   // The settings are read as the reader reads them, whatever the text
