@@ -77,7 +77,7 @@ fuzz: fuzz-configure
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 TSAN_TARGETS = test_core_sound test_host_audio test_core_app test_host_display test_host_os \
   test_host_window test_game
-TSAN_TESTS = ^(ThreadedSoundTest|CloseSignalsTest|SdlSoundDeviceTest|CursorThread|PlatformCursorTest|PlatformDisplayTest|RasterPipeline|RowWorkers|SingleInstanceTest|QueueTest|RunningGame|QevProcessTest|StartupTest|TestHarnessStartupTest|HOGRoomTest|SplashAndQuestionTest|PlayerListTest|SamplePlayTest)
+TSAN_TESTS = ^(ThreadedSoundTest|CloseSignalsTest|SdlSoundDeviceTest|SdlSoundDeviceStallTest|CursorThread|PlatformCursorTest|PlatformDisplayTest|RasterPipeline|RowWorkers|SingleInstanceTest|QueueTest|RunningGame|QevProcessTest|StartupTest|TestHarnessStartupTest|HOGRoomTest|SplashAndQuestionTest|PlayerListTest|SamplePlayTest)
 tsan: setup
 	CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g $(TSAN_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="-O1 -g $(TSAN_FLAGS)" \

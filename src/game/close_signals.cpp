@@ -210,11 +210,26 @@ TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
   // A stopped process goes on with or without a handler; this one notes
   // when, so that the time it stood still is told from a stalled script.
   handle(SIGCONT, NoteContinued);
+  // A launcher may leave signals blocked in the mask the game inherits (a
+  // logout's SIGTERM would then wait for good): those handled here are
+  // taken from now on, by this thread and the threads it starts, and one
+  // that waited comes at once. The mask comes back on destruction.
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (const auto& [signal, previous] : mPrevious) sigaddset(&handled, signal);
+  sigset_t blocked;
+  sigemptyset(&mUnblocked);
+  if (pthread_sigmask(SIG_BLOCK, nullptr, &blocked) == 0) {
+    for (const auto& [signal, previous] : mPrevious)
+      if (sigismember(&blocked, signal) == 1) sigaddset(&mUnblocked, signal);
+    pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
+  }
 }
 
 TCloseSignals::~TCloseSignals() {
   const itimerval off{};
   setitimer(ITIMER_REAL, &off, nullptr);
+  pthread_sigmask(SIG_BLOCK, &mUnblocked, nullptr);
   for (const auto& [signal, previous] : mPrevious) {
     if (mStraySignalsHarmlessAfter && IsStraySignal(signal) && previous.sa_handler == SIG_DFL) {
       struct sigaction ignore {};

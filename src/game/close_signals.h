@@ -26,7 +26,8 @@
 // hang-up, interrupt or quit signal that the launcher set to be ignored
 // stays ignored, as the convention is ("nohup" ignores the hang-up, a shell
 // its background jobs' interrupt and quit keys): it asks nothing. SIGTERM,
-// the request to end, is always taken.
+// the request to end, is always taken, and so is every signal handled
+// here that a launcher left blocked in the mask the game inherits.
 //
 // It also keeps the promise that a game asked to close has ended kCloseLimit
 // after the first signal, whatever it is busy with, counted in the time the
@@ -116,5 +117,8 @@ class TCloseSignals {
   int mWakeRead = -1;
   // The handlers there were before, by signal.
   std::vector<std::pair<int, struct sigaction>> mPrevious;
+  // The handled signals that the constructing thread's mask blocked, which
+  // it takes while the object lives.
+  sigset_t mUnblocked{};
   std::thread mWatcher;
 };

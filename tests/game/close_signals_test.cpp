@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -288,6 +289,39 @@ TEST_F(CloseSignalsTest, CloseSignalsTheLauncherIgnoresStayIgnored) {
   }
   for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
     EXPECT_EQ(ActionOf(signal), SIG_IGN) << TCloseSignals::SignalName(signal);
+  EXPECT_TRUE(ended.WaitFor(50ms).empty());
+}
+
+// Close signals that the launcher left blocked in the mask the game
+// inherits are taken while the object lives (one that waited comes at
+// once); one it left ignored stays as it is, blocked or not, and the mask
+// comes back after.
+TEST_F(CloseSignalsTest, CloseSignalsTheLauncherLeftBlockedAreTaken) {
+  const SignalActions ignored({SIGHUP}, SIG_IGN);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, signal);
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+  raise(SIGTERM);  // waits, blocked
+  EndWatch ended;
+  {
+    TCloseSignals signals(ended.Hook(), 60s);
+    signals.SetLoopTakesSignals(true);
+    EXPECT_TRUE(signals.TakeRequest()) << "the SIGTERM that waited came";
+    raise(SIGINT);
+    EXPECT_TRUE(signals.TakeRequest());
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    EXPECT_EQ(sigismember(&now, SIGTERM), 0);
+    EXPECT_EQ(sigismember(&now, SIGINT), 0);
+    EXPECT_EQ(sigismember(&now, SIGHUP), 1) << "ignored, it is no signal of the object's";
+  }
+  sigset_t after;
+  pthread_sigmask(SIG_BLOCK, nullptr, &after);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    EXPECT_EQ(sigismember(&after, signal), 1) << TCloseSignals::SignalName(signal);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   EXPECT_TRUE(ended.WaitFor(50ms).empty());
 }
 

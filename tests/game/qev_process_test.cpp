@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/silent_server.h"
+
 extern char** environ;
 
 namespace {
@@ -116,7 +118,17 @@ class QevProcessTest : public testing::Test {
       sigaction(signal, &ignore, &before.back().second);
     }
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // The mask the game starts with: the test's own, or the signals its
+    // launcher leaves blocked.
+    short flags = POSIX_SPAWN_SETSIGDEF;
+    if (!mBlockedSignals.empty()) {
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      for (const int signal : mBlockedSignals) sigaddset(&blocked, signal);
+      posix_spawnattr_setsigmask(&attributes, &blocked);
+      flags |= POSIX_SPAWN_SETSIGMASK;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
     pid_t pid = 0;
     const int failed =
         posix_spawn(&pid, QEV_PROGRAM, &actions, &attributes, argp.data(), envp.data());
@@ -228,6 +240,9 @@ class QevProcessTest : public testing::Test {
   rlim_t mDescriptorLimit = 0;
   // The signals the game's launcher ignores ("nohup" ignores SIGHUP).
   std::vector<int> mIgnoredSignals;
+  // The signals the game's launcher leaves blocked in the mask the game
+  // inherits.
+  std::vector<int> mBlockedSignals;
   // The folder the game is started in; empty for the test's own.
   fs::path mStartFolder;
 };
@@ -1118,6 +1133,49 @@ TEST_F(QevProcessTest, CloseSignalsItsLauncherIgnoresLeaveTheGamePlaying) {
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << Log();
   EXPECT_NE(Log().find("Close requested by a signal"), std::string::npos) << Log();
+}
+
+// A launcher that leaves the close signals blocked in the mask the game
+// inherits (so that a logout's SIGTERM would wait for good) does not keep
+// them from the game: SIGTERM closes it in order.
+TEST_F(QevProcessTest, CloseSignalsItsLauncherLeftBlockedStillCloseTheGame) {
+  mBlockedSignals = {SIGTERM, SIGHUP, SIGINT};
+  const fs::path output = mRoot / "stdout.txt";
+  const pid_t pid =
+      Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"}, {}, {}, output);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(TitleShown(output)) << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << "the game played on";
+  EXPECT_NE(Log().find("Renderer destroyed"), std::string::npos) << Log();
+}
+
+// A sound server that takes the connection and never answers (a hung
+// daemon, named by PULSE_SERVER, SDL choosing its driver) holds the start
+// no longer than the sound device's limit: the game says which driver did
+// not answer and goes on without sound, and a SIGTERM that came while it
+// waited closes it in order.
+TEST_F(QevProcessTest, ASoundServerThatNeverAnswersHoldsNeitherTheStartNorTheClose) {
+  test_support::SilentServer server((mRoot / "pulse").string());
+  ASSERT_TRUE(server.IsListening());
+  const fs::path errors = mRoot / "stderr.txt";
+  const pid_t pid =
+      Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
+            {"ENGINE_SOUND_DEVICE=sdl", "PULSE_SERVER=unix:" + server.Path()}, errors);
+  ASSERT_GT(pid, 0);
+  // The log starts before the window and the sound device are made.
+  ASSERT_TRUE(LogShowsStartUp(std::chrono::seconds(60))) << Log();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors) << Log();
+  const std::string said = FileText(errors);
+  EXPECT_NE(said.find("no sound device: the game runs without sound (SDL's sound driver "
+                      "\"pulseaudio\" did not answer within 2 s; the sound joins the game if it "
+                      "answers later)\n"),
+            std::string::npos)
+      << said;
+  const std::string log = Log();
+  EXPECT_NE(log.find("Close requested by a signal"), std::string::npos) << log;
+  EXPECT_NE(log.find("Renderer destroyed"), std::string::npos) << log;
 }
 
 // A steady stream of signals the game has no use for, kept up from before

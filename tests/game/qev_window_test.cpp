@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/silent_server.h"
 #include "support/xvfb_server.h"
 
 namespace {
@@ -538,6 +539,61 @@ TEST_F(QevWindowTest, ABurstOfAltEnterIsFoldedAndASigtermAfterItClosesTheGameInO
   EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << Read(mRoot / "stderr.txt") << Read(log);
   EXPECT_EQ(Read(log).find("did not close within"), std::string::npos) << Read(log);
   EXPECT_NE(Read(log).find("Renderer destroyed"), std::string::npos) << Read(log);
+}
+
+// A session bus that takes the connection and never answers (a hung bus
+// daemon, named by DBUS_SESSION_BUS_ADDRESS) is left out of the window's
+// opening, which SDL's video would otherwise hold for good: the game says
+// so, shows its window, and SIGTERM closes it in order.
+TEST_F(QevWindowTest, ASessionBusThatNeverAnswersIsLeftOutAndTheWindowShows) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  test_support::SilentServer bus((mRoot / "bus").string());
+  ASSERT_TRUE(bus.IsListening());
+  // SDL's video asks the bus for the player's input method (where there is
+  // a home folder).
+  mExtraEnv = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.Path(), "HOME=" + mRoot.string()};
+  const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt");
+  ASSERT_GT(pid, 0);
+  GameEnder ender{pid};
+  EXPECT_NE(TitleWindowOf(pid), 0u) << Read(mRoot / "stderr.txt");
+  kill(pid, SIGTERM);
+  ender.pid = -1;
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << Read(mRoot / "stderr.txt");
+  EXPECT_NE(Read(mRoot / "stderr.txt")
+                .find("The desktop's session bus (\"unix:path=" + bus.Path() +
+                      "\") did not answer within 1 s: the game window opens without it\n"),
+            std::string::npos)
+      << Read(mRoot / "stderr.txt");
+}
+
+// A hung window manager (it takes over the maps of the top-level windows,
+// and maps none) holds the start no longer than the limit on the wait for
+// the window's map: the game says so and its main loop runs, and SIGTERM
+// closes it in order.
+TEST_F(QevWindowTest, AHungWindowManagerHoldsTheStartNoLongerThanItsLimit) {
+  if (!test_support::XvfbServer::IsInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OpenScreen()) << "Xvfb is installed but its screen could not be opened";
+  std::unique_ptr<Display, int (*)(Display*)> manager(XOpenDisplay(mServer->Display().c_str()),
+                                                      XCloseDisplay);
+  ASSERT_NE(manager, nullptr);
+  XSelectInput(manager.get(), DefaultRootWindow(manager.get()), SubstructureRedirectMask);
+  XSync(manager.get(), False);
+  const pid_t pid = Start(mServer->Display(), "stderr.txt", "stdout.txt");
+  ASSERT_GT(pid, 0);
+  GameEnder ender{pid};
+  EXPECT_TRUE(Within(std::chrono::seconds(60), [this] {
+    return Read(mRoot / "stdout.txt").find("sample: title shown") != std::string::npos;
+  })) << Read(mRoot / "stderr.txt");
+  EXPECT_EQ(MappedWindowOf(mX.get(), pid), 0u) << "the window manager mapped nothing";
+  kill(pid, SIGTERM);
+  ender.pid = -1;
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0) << Read(mRoot / "stderr.txt");
+  EXPECT_NE(Read(mRoot / "stderr.txt")
+                .find("The window manager did not show the game window within 2 s: the game goes "
+                      "on, and the window shows once the window manager maps it\n"),
+            std::string::npos)
+      << Read(mRoot / "stderr.txt");
 }
 
 // A named display that cannot be opened is no headless run: the game says

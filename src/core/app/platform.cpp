@@ -303,6 +303,10 @@ int PlatformMain(const std::string& givenCommandLine, const GameMainRoutine& gam
     std::snprintf(line, sizeof line, "The game's display went away: %s. The game ends.", words);
     LogLastLine(line);
   });
+  // What the window backend works around on this desktop (a session bus or
+  // a window manager that does not answer) is said, on the terminal at
+  // once and in the log once it starts.
+  windows->SetNoticeReport([](const std::string& words) { LogErrorEarly("%s", words.c_str()); });
   auto impl = std::make_unique<TPlatformImpl>(std::move(windows), options);
   if (!allowMultiple) {
     auto& windowSystem = impl->Windows();

@@ -117,6 +117,11 @@ bool TSoundManager::Init() {
     ReportSilence(mDevice->WhyNotOpen());
     return false;
   }
+  UseDevice();
+  return true;
+}
+
+void TSoundManager::UseDevice() {
   // The primary format is a request; the device mixes at its own if refused.
   (void)mDevice->SetPrimaryFormat(host::audio::MakePcmFormat(44100, 2, 16));
   {
@@ -124,7 +129,23 @@ bool TSoundManager::Init() {
     mData->device = mDevice;
   }
   mReady = true;
-  return true;
+}
+
+void TSoundManager::TakeLateDevice() {
+  std::string words;
+  switch (mDevice->TakeLateAnswer(words)) {
+    case host::audio::SoundDevice::LateAnswer::kNone: return;
+    case host::audio::SoundDevice::LateAnswer::kFailed:
+      // The game was told it runs without sound when the device kept
+      // silent: that it gave up since is for the log.
+      Log("The sound device that did not answer in time did not open after all: %s", words.c_str());
+      return;
+    case host::audio::SoundDevice::LateAnswer::kOpened:
+      UseDevice();
+      LogError("The sound device answered after all (%s): the game's sounds play from now on",
+               words.c_str());
+      return;
+  }
 }
 
 void TSoundManager::ServiceThreadProc() {
@@ -175,6 +196,7 @@ void TSoundManager::UpdateStreams(bool finishWithNotify) {
 }
 
 void TSoundManager::DispatchNotifications() {
+  if (!mReady && mDevice != nullptr) TakeLateDevice();
   TSoundManagerLock lock(this);
   ReleaseStreams(mData->finishedStreams);
 }

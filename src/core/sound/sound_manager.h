@@ -88,7 +88,9 @@ class TSoundManager {
   // and leaves the manager silent. True at once when already ready.
   bool Init();
   // Main thread, once per frame: releases the streams that ended, which
-  // delivers their end-of-sound notifications.
+  // delivers their end-of-sound notifications. A device that did not answer
+  // Init in time and has opened since is taken first: the sounds made from
+  // then on play (said once).
   void DispatchNotifications();
 
   // Master volume times the group's volume (the master alone for a group
@@ -139,6 +141,11 @@ class TSoundManager {
  private:
   void ServiceThreadProc();
   void ApplyStreamVolume(TSoundStream& stream);
+  // The device's late answer to Init, when it has one.
+  void TakeLateDevice();
+  // Makes the open device the manager's: the primary format asked of it,
+  // and the manager ready.
+  void UseDevice();
 
   std::unique_ptr<TSoundManagerData> mData;
   TClock mClock;  // paces the refills; service thread (and Init before it runs)

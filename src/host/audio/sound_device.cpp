@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-
 namespace host::audio {
 
 SoundDevice::SoundDevice()
@@ -27,6 +26,18 @@ Result SoundDevice::Open() {
   else
     mWhyNotOpen = whyNot.empty() ? "the output did not open" : whyNot;
   return result;
+}
+
+SoundDevice::LateAnswer SoundDevice::TakeLateAnswer(std::string& words) {
+  if (mOpen) return LateAnswer::kNone;
+  const LateAnswer answer = AnswerLate(words);
+  if (answer == LateAnswer::kOpened) {
+    mOpen = true;
+    mWhyNotOpen.clear();
+  } else if (answer == LateAnswer::kFailed) {
+    mWhyNotOpen = words.empty() ? "the output did not open" : words;
+  }
+  return answer;
 }
 
 Result SoundDevice::SetPrimaryFormat(const WaveFormat& format) {

@@ -36,6 +36,15 @@ class SoundDevice {
   // success).
   const std::string& WhyNotOpen() const { return mWhyNotOpen; }
 
+  // An output that did not answer Open in time (a sound server that takes
+  // the connection and keeps silent) may answer later. Asked by the
+  // device's owner, on the thread that opened it, as often as it likes:
+  // kOpened once when the output has opened since (the device is then open
+  // as after a successful Open; `words` name the output), kFailed once when
+  // it gave up (`words` and WhyNotOpen say why), kNone otherwise.
+  enum class LateAnswer { kNone, kOpened, kFailed };
+  LateAnswer TakeLateAnswer(std::string& words);
+
   // The format asked of the output. Any playable format is accepted; the
   // mixer keeps producing 44100 Hz 16-bit stereo. DSERR_BADFORMAT for a
   // format that is not playable, DSERR_UNINITIALIZED before Open.
@@ -66,7 +75,15 @@ class SoundDevice {
   // Starts the backend's output; its result is Open's. A failure says why in
   // `whyNot`.
   virtual Result OpenOutput(std::string& whyNot) = 0;
+  // The backend's part of TakeLateAnswer, asked only while the device is
+  // not open: no output answers late by default.
+  virtual LateAnswer AnswerLate(std::string& words) {
+    static_cast<void>(words);
+    return LateAnswer::kNone;
+  }
   Mixer& GetMixer() { return *mMixer; }
+  // The mixer, for an output whose feeding may outlive the device object.
+  std::shared_ptr<Mixer> SharedMixer() const { return mMixer; }
 
  private:
   std::shared_ptr<Mixer> mMixer;

@@ -39,6 +39,15 @@ class WindowBackend {
     static_cast<void>(report);
   }
 
+  // Who hears what the player should know of the desktop the windows live
+  // on and that the backend works around (a service left out because it
+  // did not answer, a window manager that keeps a window waiting), in
+  // words, once each, on the thread that made the backend. What came up
+  // before the report was set (as the backend started) is told at once.
+  virtual void SetNoticeReport(std::function<void(const std::string& words)> report) {
+    static_cast<void>(report);
+  }
+
   // Makes the native window for a new handle; false when it cannot. With a
   // host window's native id (not 0) the window becomes that window's child.
   virtual bool CreateNativeWindow(WindowHandle window, const WindowDesc& desc,

@@ -41,6 +41,10 @@ class WindowSystem {
   void SetDisplayLostReport(std::function<void(const char* words)> report) {
     mBackend->SetDisplayLostReport(std::move(report));
   }
+  // See WindowBackend::SetNoticeReport.
+  void SetNoticeReport(std::function<void(const std::string& words)> report) {
+    mBackend->SetNoticeReport(std::move(report));
+  }
 
   // ---- Windows
 

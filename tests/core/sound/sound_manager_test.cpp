@@ -2,6 +2,7 @@
 
 #include "core/sound/stream_spooler.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -130,6 +131,51 @@ TEST_F(SoundTest, NoCallbacksDuringShutDown) {
   EXPECT_EQ(sound->GetInstanceCount(), 0u) << "the instance was dropped all the same";
   EXPECT_FALSE(sound->Play(false)) << "no manager any more";
   EXPECT_EQ(LogLinesWith("No Sound Manager"), 1);
+}
+
+// A device that did not answer Init in time and opens later joins at a
+// notification pass, said once: the sounds made from then on play.
+TEST_F(SoundTest, ADeviceThatAnswersLateJoinsTheGameOnce) {
+  class LateDevice : public host::audio::MemorySoundDevice {
+   public:
+    bool answered = false;
+
+   protected:
+    host::audio::Result OpenOutput(std::string& whyNot) override {
+      whyNot = "the output did not answer in time";
+      return host::audio::Result::DSERR_NODRIVER;
+    }
+    LateAnswer AnswerLate(std::string& words) override {
+      if (!answered) return LateAnswer::kNone;
+      words = "the late output";
+      return LateAnswer::kOpened;
+    }
+  };
+  auto late = std::make_unique<LateDevice>();
+  LateDevice& device = *late;
+  mDevice = std::move(late);
+  testing::internal::CaptureStderr();
+  mManager = std::make_shared<TSoundManager>(mDevice.get(), TSoundServiceMode::Manual);
+  EXPECT_FALSE(mManager->Init());
+  Step(100);
+  EXPECT_FALSE(mManager->IsReady());
+  device.answered = true;
+  Step(100);
+  EXPECT_TRUE(mManager->IsReady());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "no sound device: the game runs without sound (the output did not answer in time)\n"
+            "The sound device answered after all (the late output): the game's sounds play from "
+            "now on\n");
+
+  PutTone("beep.ogg", 44100, 2, 1.0);
+  Memory()->TakeMixedSamples();
+  auto sound = TSound::Get(mManager, "beep.ogg", false, 1000);
+  ASSERT_TRUE(sound);
+  auto instance = sound->Play(false);
+  ASSERT_TRUE(instance);
+  Step(300);
+  const std::vector<int16_t> mix = Memory()->TakeMixedSamples();
+  EXPECT_TRUE(std::any_of(mix.begin(), mix.end(), [](int16_t sample) { return sample != 0; }));
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +16,9 @@
 #include "audio_test_support.h"
 #include "host/audio/factory/sound_device_factory.h"
 #include "host/audio/sdl/sdl_sound_device.h"
+#include "support/scoped_env.h"
+#include "support/silent_server.h"
+#include "support/temp_folder.h"
 
 namespace host::audio {
 namespace {
@@ -76,6 +82,78 @@ TEST(SdlSoundDeviceTest, AnAlsaDeviceThatCannotOpenSaysWhyAndKeepsTheTerminalCle
   EXPECT_NE(why.find("Couldn't open audio device"), std::string::npos) << why;
   EXPECT_NE(why.find("ALSA lib: Unknown PCM no_such_sound_device"), std::string::npos) << why;
   EXPECT_EQ(terminal, "");
+}
+
+// A sound server that takes the connection and never answers (a hung
+// daemon) keeps SDL's driver waiting as it starts: Open gives up at its
+// limit and names the driver, and the device goes at once, leaving its
+// opening behind. Once the server is gone, that opening ends and closes
+// what it made, and SDL's audio serves the next device. (A suite of its
+// own: its process keeps the opening to the end.)
+TEST(SdlSoundDeviceStallTest, ASoundServerThatNeverAnswersIsNamedAndLeftBehind) {
+  test_support::TempFolder folder("sdl-stall");
+  test_support::SilentServer server(folder / "pulse");
+  ASSERT_TRUE(server.IsListening());
+  std::optional<test_support::ScopedEnv> driver(std::in_place, "SDL_AUDIODRIVER", "pulseaudio");
+  const test_support::ScopedEnv serverName("PULSE_SERVER", "unix:" + server.Path());
+  auto device = std::make_unique<SdlSoundDevice>(std::chrono::milliseconds(300));
+  EXPECT_EQ(device->Open(), Result::DSERR_NODRIVER);
+  const std::string why = device->WhyNotOpen();
+  if (why.find("pulseaudio") == std::string::npos)
+    GTEST_SKIP() << "SDL has no PulseAudio driver here: " << why;
+  EXPECT_EQ(why, "SDL's sound driver \"pulseaudio\" did not answer within 300 ms; the sound joins "
+                 "the game if it answers later");
+  std::string words;
+  EXPECT_EQ(device->TakeLateAnswer(words), SoundDevice::LateAnswer::kNone);
+  device.reset();  // does not wait for SDL
+
+  server.Close();
+  driver.emplace("SDL_AUDIODRIVER", "disk");
+  const test_support::ScopedEnv file("SDL_DISKAUDIOFILE", folder / "out.raw");
+  auto next = CreateSoundDevice(DeviceKind::Sdl);
+  EXPECT_EQ(next->Open(), Result::DS_OK) << next->WhyNotOpen();
+}
+
+// An output that answers after Open gave up is taken once, and plays: the
+// opening thread is held back until Open has given up.
+TEST(SdlSoundDeviceTest, AnOutputThatAnswersLateIsTakenOnceAndPlays) {
+  test_support::TempFolder folder("sdl-late");
+  const test_support::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  const test_support::ScopedEnv file("SDL_DISKAUDIOFILE", folder / "out.raw");
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> opened = gate->get_future().share();
+  SdlSoundDevice device(std::chrono::milliseconds(50), [opened](std::function<void()> body) {
+    return std::thread([opened, body = std::move(body)] {
+      opened.wait();
+      body();
+    });
+  });
+  EXPECT_EQ(device.Open(), Result::DSERR_NODRIVER);
+  EXPECT_NE(device.WhyNotOpen().find("did not answer within 50 ms"), std::string::npos)
+      << device.WhyNotOpen();
+  gate->set_value();
+  std::string words;
+  SoundDevice::LateAnswer answer = SoundDevice::LateAnswer::kNone;
+  for (int i = 0; i < 1000 && answer == SoundDevice::LateAnswer::kNone; ++i) {
+    answer = device.TakeLateAnswer(words);
+    if (answer == SoundDevice::LateAnswer::kNone)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(answer, SoundDevice::LateAnswer::kOpened) << words;
+  EXPECT_EQ(words, "SDL's sound driver \"disk\"");
+  EXPECT_TRUE(device.IsOpen());
+  EXPECT_EQ(device.TakeLateAnswer(words), SoundDevice::LateAnswer::kNone) << "told once";
+  std::unique_ptr<SoundBuffer> buffer;
+  ASSERT_EQ(device.CreateBuffer(MakePcmFormat(22050, 2, 16), 4000, &buffer), Result::DS_OK);
+  const auto samples = Constant16(1000, 2, 12345);
+  Fill(*buffer, samples.data(), 4000);
+  buffer->Play(PlayMode::Looping);
+  bool heard = false;
+  for (int i = 0; i < 500 && !heard; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    heard = test_support::ReadWholeFile(folder / "out.raw").find("\x39\x30") != std::string::npos;
+  }
+  EXPECT_TRUE(heard) << "the buffer's samples reached the file";
 }
 
 }  // namespace

@@ -17,12 +17,21 @@ constexpr const char* kAlsaLibrary = "libasound.so.2";
 // puts ALSA's own printing back.
 constexpr const char* kSetHandlerSymbol = "snd_lib_error_set_handler";
 
-std::mutex gCapturedMutex;
-std::string gFirstCaptured;
-// The thread whose messages count: the one that opens the device. (What
-// other threads of SDL's make ALSA say is kept off the terminal as well,
-// but says nothing of the device being opened.)
-std::thread::id gCapturingThread;
+// What the capture keeps. Never destroyed: ALSA may call the handler from
+// a thread that is still opening a device as the process ends.
+struct Captured {
+  std::mutex mutex;
+  std::string first;
+  // The thread whose messages count: the one that opens the device.
+  // (What other threads of SDL's make ALSA say is kept off the terminal as
+  // well, but says nothing of the device being opened.)
+  std::thread::id thread;
+};
+
+Captured& Kept() {
+  static auto* kept = new Captured;
+  return *kept;
+}
 
 // ALSA's error-handler type: the source place, the error number (0 when the
 // message has none) and the printf-style message. ALSA may call it from
@@ -34,10 +43,11 @@ void KeepAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::lock_guard lock(gCapturedMutex);
-  if (!gFirstCaptured.empty() || std::this_thread::get_id() != gCapturingThread) return;
-  gFirstCaptured = text;
-  if (error != 0) gFirstCaptured += std::string(": ") + std::strerror(error > 0 ? error : -error);
+  Captured& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  if (!kept.first.empty() || std::this_thread::get_id() != kept.thread) return;
+  kept.first = text;
+  if (error != 0) kept.first += std::string(": ") + std::strerror(error > 0 ? error : -error);
 }
 
 }  // namespace
@@ -51,9 +61,10 @@ AlsaMessageCapture::~AlsaMessageCapture() {
 
 void AlsaMessageCapture::Attach() {
   {
-    std::lock_guard lock(gCapturedMutex);
-    gFirstCaptured.clear();
-    gCapturingThread = std::this_thread::get_id();
+    Captured& kept = Kept();
+    std::lock_guard lock(kept.mutex);
+    kept.first.clear();
+    kept.thread = std::this_thread::get_id();
   }
   if (mSetHandler != nullptr) return;
   // Only a library already in the process: the capture never loads ALSA.
@@ -70,8 +81,9 @@ void AlsaMessageCapture::Attach() {
 }
 
 std::string AlsaMessageCapture::First() const {
-  std::lock_guard lock(gCapturedMutex);
-  return gFirstCaptured;
+  Captured& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  return kept.first;
 }
 
 }  // namespace host::audio

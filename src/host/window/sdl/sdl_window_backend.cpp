@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/os/session_bus_probe.h"
+#include "host/window/sdl/x11_map_wait.h"
 #include "host/window/window_system.h"
 
 namespace host::window {
@@ -24,6 +27,31 @@ namespace {
 // server may refuse a connection for a moment.
 constexpr int kVideoAttempts = 3;
 constexpr Uint32 kVideoRetryMs = 100;
+
+// How long the session bus may take to answer before the video starts
+// without it, and a window manager to map a window before the game goes on
+// without waiting for it.
+constexpr std::chrono::milliseconds kSessionBusLimit{1000};
+constexpr std::chrono::milliseconds kMapLimit{2000};
+
+// "2 s", "1500 ms".
+std::string Duration(std::chrono::milliseconds time) {
+  const auto ms = time.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+// SDL's video connects to the desktop's session bus as it starts (for input
+// methods and to hold off the screen saver) and waits without limit for
+// its answer. A bus that does not answer in time is left out of this run:
+// its clients in the process fail at once from now on. The words to say,
+// empty when the bus answered or there is none.
+std::string LeaveOutSilentSessionBus() {
+  const host::os::SessionBusProbe bus = host::os::ProbeSessionBus(kSessionBusLimit);
+  if (bus.outcome != host::os::SessionBusProbe::Outcome::kSilent) return {};
+  setenv(host::os::kSessionBusVariable, host::os::kNoSessionBusAddress, 1);
+  return "The desktop's session bus (\"" + bus.address + "\") did not answer within " +
+         Duration(kSessionBusLimit) + ": the game window opens without it";
+}
 
 bool Named(const char* variable) {
   const char* value = std::getenv(variable);
@@ -91,6 +119,7 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(std::string* error) {
   // A driver the player names in SDL_VIDEODRIVER wins over this hint.
   if (const std::string drivers = DriversOfNamedDisplays(); !drivers.empty())
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  const std::string busLeftOut = LeaveOutSilentSessionBus();
   for (int attempt = 1;; ++attempt) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
     if (attempt == kVideoAttempts) {
@@ -99,7 +128,9 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(std::string* error) {
     }
     SDL_Delay(kVideoRetryMs);
   }
-  return std::unique_ptr<SdlWindowBackend>(new SdlWindowBackend());
+  std::unique_ptr<SdlWindowBackend> backend(new SdlWindowBackend());
+  if (!busLeftOut.empty()) backend->Tell(busLeftOut);
+  return backend;
 }
 
 SdlWindowBackend::SdlWindowBackend() {
@@ -123,6 +154,34 @@ SdlWindowBackend::~SdlWindowBackend() {
 void SdlWindowBackend::SetDisplayLostReport(std::function<void(const char* words)> report) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && std::string(driver) == "x11") ReportLostXConnections(std::move(report));
+}
+
+void SdlWindowBackend::SetNoticeReport(std::function<void(const std::string& words)> report) {
+  mNoticeReport = std::move(report);
+  if (!mNoticeReport) return;
+  std::vector<std::string> waiting;
+  waiting.swap(mNotices);
+  for (const std::string& words : waiting) mNoticeReport(words);
+}
+
+void SdlWindowBackend::Tell(std::string words) {
+  if (mNoticeReport)
+    mNoticeReport(words);
+  else
+    mNotices.push_back(std::move(words));
+}
+
+void SdlWindowBackend::ShowSdlWindow(SDL_Window* sdl) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0 && SDL_GetWindowWMInfo(sdl, &info) &&
+      info.subsystem == SDL_SYSWM_X11 &&
+      !MapWindowWithin(info.info.x11.display, info.info.x11.window, kMapLimit) && !mSaidMapWait) {
+    mSaidMapWait = true;
+    Tell("The window manager did not show the game window within " + Duration(kMapLimit) +
+         ": the game goes on, and the window shows once the window manager maps it");
+  }
+  SDL_ShowWindow(sdl);
 }
 
 SDL_Window* SdlWindowBackend::SdlWindow(WindowHandle window) const {
@@ -170,7 +229,7 @@ bool SdlWindowBackend::CreateNativeWindow(WindowHandle window, const WindowDesc&
     }
     mEmbedded.insert(window);
   }
-  if (desc.visible || hostParent != 0) SDL_ShowWindow(sdl);
+  if (desc.visible || hostParent != 0) ShowSdlWindow(sdl);
   return true;
 }
 
@@ -246,9 +305,9 @@ void SdlWindowBackend::Show(WindowHandle window, ShowCommand command) {
   }
   switch (command) {
     case ShowCommand::kHide: SDL_HideWindow(sdl); break;
-    case ShowCommand::kShow: SDL_ShowWindow(sdl); break;
+    case ShowCommand::kShow: ShowSdlWindow(sdl); break;
     case ShowCommand::kShowNormal:
-      SDL_ShowWindow(sdl);
+      ShowSdlWindow(sdl);
       SDL_RestoreWindow(sdl);
       break;
     case ShowCommand::kMinimize: SDL_MinimizeWindow(sdl); break;

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <utility>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/window/sdl/sdl_event_translator.h"
 #include "host/window/sdl/x11_focus_times.h"
@@ -27,7 +28,9 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   // SDL's reason in `error`, when it cannot be opened. Video is started once
   // and kept: an X server may drop a connection that a program opens right
   // after closing its previous one, so probing first and opening again
-  // fails now and then.
+  // fails now and then. A session bus that does not answer in time is left
+  // out of the video's start (and of the process's later use of the bus),
+  // which the notice report hears.
   static std::unique_ptr<SdlWindowBackend> Open(std::string* error = nullptr);
   ~SdlWindowBackend() override;
 
@@ -41,6 +44,7 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   std::string LastError() const override { return SDL_GetError(); }
   void Attach(WindowSystem& system) override { mSystem = &system; }
   void SetDisplayLostReport(std::function<void(const char* words)> report) override;
+  void SetNoticeReport(std::function<void(const std::string& words)> report) override;
   bool CreateNativeWindow(WindowHandle window, const WindowDesc& desc,
                           std::uint64_t hostParent) override;
   void DestroyNativeWindow(WindowHandle window) override;
@@ -103,6 +107,11 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   void TellPointerAtRest(WindowHandle window);
   void ApplyCursor();
   void HandleHostMessage(const SDL_Event& event);
+  // Tells the notice report, or keeps the words until there is one.
+  void Tell(std::string words);
+  // Shows the window as SDL_ShowWindow does, without waiting past a limit
+  // for a window manager that does not map it (said once).
+  void ShowSdlWindow(SDL_Window* sdl);
   // Takes the server's time of a focus event of one of the windows, from
   // the extension event SDL sends as it reads it: its data is there only
   // while SDL hands the event to its watchers.
@@ -175,6 +184,9 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   std::map<WindowHandle, SDL_Rect> mWindowedPlace;
 
   WindowSystem* mSystem = nullptr;
+  std::function<void(const std::string& words)> mNoticeReport;
+  std::vector<std::string> mNotices;  // told once there is a report
+  bool mSaidMapWait = false;
   SdlEventTranslator mTranslator{*this};
   X11HostLink mHostLink;
   X11FocusTimes mFocusTimes;
