@@ -78,6 +78,17 @@ std::string CreateNewFileBeside(const std::string& target, mode_t mode, UniqueFd
   return std::string();
 }
 
+// Gives the new file open at `fd` the permissions of the file it is made to
+// replace, `replaced` (its status, links followed): the mask of new files
+// would narrow them, or widen those of a file its owner made private. False
+// with errno set when the file system refuses them.
+bool KeepPermissions(int fd, const struct stat& replaced) {
+  const mode_t mode = replaced.st_mode & 07777;
+  struct stat made {};
+  if (fstat(fd, &made) == 0 && (made.st_mode & 07777) == mode) return true;
+  return fchmod(fd, mode) == 0;
+}
+
 // How a lock on a new file went (TryLock).
 enum class LockTry {
   kTaken,    // this descriptor holds it now
@@ -361,6 +372,12 @@ ReplaceResult ReplaceFileDurably(const std::string& path, const std::string& con
     failure = errno;
     return ReplaceResult::kWriteFailed;
   }
+  // The file keeps its permissions, set before any byte is written. Where
+  // the file system refuses them (one that keeps none of its own), the
+  // save goes on with those it gave: the progress matters more.
+  struct stat replaced {};
+  if (stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+    KeepPermissions(file.Get(), replaced);
   // The lock stays until the file has taken the target's place or is
   // removed: it goes with the file's last descriptor, and this second one
   // keeps it while the first is closed (which reports a write the disk
@@ -472,9 +489,8 @@ bool WriteFileWhole(const std::string& path, const std::string& contents, std::s
     if (whyNot != nullptr && target != path) *whyNot += " (the link leads to " + target + ")";
     return false;
   }
-  // The file keeps the permissions it had (the mask of new files would
-  // narrow them).
-  if (keepMode && fchmod(file.Get(), mode) != 0) {
+  // The file keeps the permissions it had.
+  if (keepMode && !KeepPermissions(file.Get(), info)) {
     const int error = errno;
     if (!unnamed) unlink(temporary.c_str());
     return fail(error);

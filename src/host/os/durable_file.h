@@ -27,7 +27,10 @@ enum class ReplaceResult {
 // temporary file: the last rename wins, whole) and locked from its making
 // until it is in place or removed (see RemoveAbandonedNewFiles), which is
 // flushed to the disk before it is renamed over the file, and the folder is
-// flushed after the rename so that the rename itself is on the disk. With
+// flushed after the rename so that the rename itself is on the disk. The new
+// file keeps the permissions of the file it replaces, where the file system
+// takes them (a file made private stays so); a file made new takes the
+// default, narrowed by the mask of new files. With
 // `keepOldAs` not empty, a file at `path` is first kept under the first free
 // name of "<keepOldAs>", "<keepOldAs>.2", "<keepOldAs>.3", ... (never over a
 // file kept before; in the same folder), which `keptAs` (when given) receives:

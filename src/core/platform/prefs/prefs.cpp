@@ -204,9 +204,15 @@ TPrefs::ChunkParse TPrefs::ParseChunks(const std::vector<uint8_t>& contents,
   ChunkReader in{contents.data(), contents.size()};
   TByteArray payload;
   char tag[4] = {};
-  const auto stop = [&](const char* why) {
+  TString installKey;
+  long slot = -1;  // no USER chunk yet for the install
+  // `inSlot`: the damage may lie among the keys of the slot being read; a
+  // stop at the next slot's own chunk read them all.
+  const auto stop = [&](const char* why, bool inSlot = true) {
     parse.position = in.position;
     parse.why = why;
+    parse.endInstall = installKey;
+    parse.endSlot = inSlot ? slot : -1;
     return parse;
   };
   ChunkStatus status = ReadChunk(in, payload, tag);
@@ -216,31 +222,34 @@ TPrefs::ChunkParse TPrefs::ParseChunks(const std::vector<uint8_t>& contents,
   }
   if (status == ChunkStatus::kBad || tag[0] != 'I') return stop("no install key chunk first");
   parse.firstKey = Lower(BytesToString(payload));
-  InstallRecord* install = &installs[parse.firstKey];
-  long slot = -1;  // no USER chunk yet for this install
+  installKey = parse.firstKey;
+  InstallRecord* install = &installs[installKey];
 
   for (;;) {
     status = ReadChunk(in, payload, tag);
     if (status == ChunkStatus::kEnd) {
       parse.complete = true;
       parse.position = in.position;
+      parse.endInstall = installKey;
+      parse.endSlot = slot;
       return parse;
     }
     if (status == ChunkStatus::kBad) return stop("bad chunk header, length or cipher text");
     switch (tag[0]) {
       case 'I':
-        install = &installs[Lower(BytesToString(payload))];
+        installKey = Lower(BytesToString(payload));
+        install = &installs[installKey];
         slot = -1;
         break;
       case 'U': {
-        if (payload.size() < 2) return stop("short user chunk");
+        if (payload.size() < 2) return stop("short user chunk", false);
         const uint16_t s = ReadU16(payload.data());
-        if (s > kMaxSlot) return stop("user slot out of range");
+        if (s > kMaxSlot) return stop("user slot out of range", false);
         // The file holds every slot of an install, from 0 in order: a slot
         // out of that order is a damaged number (a flipped bit would
         // otherwise make players without names, or put a player's keys in
         // another's slot).
-        if (s != slot + 1) return stop("user slot out of order");
+        if (s != slot + 1) return stop("user slot out of order", false);
         if (install->slots.size() <= s) install->slots.resize(size_t{s} + 1);
         slot = s;
         break;
@@ -273,6 +282,7 @@ bool TPrefs::ReadsWhole(const std::vector<uint8_t>& contents) {
 void TPrefs::Load() {
   mLoadState = LoadState::kMissing;
   mPreserveOriginal = false;
+  mEndSlot = -1;
 
   TString installText;
   const bool installPresent = ReadInstallText(installText);
@@ -390,6 +400,8 @@ void TPrefs::Load() {
   }
 
   const ChunkParse parse = ParseChunks(contents, mInstalls);
+  mEndInstall = parse.endInstall;
+  mEndSlot = parse.endSlot;
   if (installEmpty && parse.firstKey.Length() > 0) {
     mInstallKey = parse.firstKey;
     mCurrent = &SelectInstall(mInstallKey);
@@ -404,6 +416,25 @@ void TPrefs::Load() {
            parse.position == 0 ? "starts from the first run's settings" : "keeps what came before");
   mLoadState = LoadState::kDamaged;
   mPreserveOriginal = true;
+}
+
+int TPrefs::RemoveLastUserReadWithout(const TString& key) {
+  const long last = std::exchange(mEndSlot, -1);
+  if (last < 1) return -1;
+  const auto found = mInstalls.find(mEndInstall);
+  if (found == mInstalls.end()) return -1;
+  std::vector<TPrefSlot>& slots = found->second.slots;
+  // Only the last slot of its install: one before others (an install listed
+  // twice in a hand-made file) was read whole, and removing it would move
+  // the users after it.
+  const size_t slot = static_cast<size_t>(last);
+  if (slot + 1 != slots.size() || slots[slot].count(key) != 0) return -1;
+  slots.pop_back();
+  // The file was cut short, though maybe at the end of a chunk, where it
+  // reads as whole: it is kept aside at the next save, as a damaged one is.
+  mLoadState = LoadState::kDamaged;
+  mPreserveOriginal = true;
+  return &found->second == mCurrent ? static_cast<int>(slot) - 1 : -1;
 }
 
 TString TPrefs::TakeBackProgressKeptBeside(const std::string& path, const std::string& beside) {
@@ -654,7 +685,15 @@ void TPrefs::RemoveLeftoverSaves(const TString& path) {
       path.CharAt(0) == '&')
     return;
   mLeftoversRemoved = true;
-  const host::os::AbandonedNewFiles found = host::os::RemoveAbandonedNewFiles(path.CStr());
+  // Every file a save writes: the file (and the one behind it, where it is
+  // a link), and the one beside a link into a folder that is not there.
+  host::os::AbandonedNewFiles found;
+  for (const std::string& written :
+       {std::string(path.CStr()), std::string(path.CStr()) + kBesideTheLink}) {
+    host::os::AbandonedNewFiles beside = host::os::RemoveAbandonedNewFiles(written);
+    found.removed.insert(found.removed.end(), beside.removed.begin(), beside.removed.end());
+    found.untested.insert(found.untested.end(), beside.untested.begin(), beside.untested.end());
+  }
   for (const std::string& removed : found.removed)
     Log("Removed \"%s\": an unfinished save of a copy of the game that ended as it saved",
         removed.c_str());

@@ -130,6 +130,18 @@ class TPrefs {
   const TString& GetInstallKey() const { return mInstallKey; }
   // The path the damaged file was last kept under; empty when none was.
   const TString& GetKeptCopy() const { return mKeptAs; }
+  // Removes the user among whose keys the last load's reading ended (the
+  // file's end, or its damage) when what was read of them lacks `key`, one
+  // every user has and the last of its keys (a name): the file was cut
+  // short or damaged there, maybe at the end of a chunk, where it reads as
+  // whole, and a user without the key is none to play or to write back.
+  // The file is then taken as damaged: it is kept aside at the next save,
+  // holding what was read of the user. Once for a load. Answers the index
+  // of the user removed from the running install's users, or -1 (none, or
+  // one of another install).
+  int RemoveLastUserReadWithout(const TString& key);
+  // The file's path for a player, or its name where it has none.
+  TString DisplayName() const;
 
  private:
   struct ChunkReader;
@@ -140,6 +152,8 @@ class TPrefs {
     size_t position = 0;        // where the reading stopped
     const char* why = nullptr;  // why it stopped before the end
     TString firstKey;           // the first chunk's install key, lower-cased; empty without one
+    TString endInstall;         // the install whose chunks were read when the reading ended
+    long endSlot = -1;          // the slot whose keys were read then; -1 for none
   };
 
   // The stored bytes of a key for a user, or null.
@@ -165,13 +179,13 @@ class TPrefs {
   static constexpr int kNotAFileToWrite = -1;
   static constexpr int kTooLargeToSave = -2;
   // Removes, once for the store, the new files that copies of the game
-  // killed as they saved left beside the file at `path` (a disk path);
+  // killed as they saved left beside every file the saves write: the file
+  // at `path` (a disk path), the one behind it where it is a link, and the
+  // one kept beside a link into a folder that is not there ("<name>.local");
   // those of copies still saving hold a lock on them and are left, and so
   // are those whose lock cannot be tested (said). Nothing when saving is
   // off.
   void RemoveLeftoverSaves(const TString& path);
-  // The file's path for a player, or its name where it has none.
-  TString DisplayName() const;
   // Where the saves go while the file is a link into a folder that is not
   // there: beside the link, under its name and this ending.
   static constexpr const char* kBesideTheLink = ".local";
@@ -206,6 +220,10 @@ class TPrefs {
   // next save moves it aside before writing.
   bool mPreserveOriginal = false;
   TString mKeptAs;
+  // Where the last load's reading ended: the install and the slot whose
+  // keys were being read (-1: none, or not among a slot's keys).
+  TString mEndInstall;
+  long mEndSlot = -1;
   std::set<int> mSaidSaveFailures;
   // Keys whose value was refused as too long (for an entry, or for the
   // file) and said so.

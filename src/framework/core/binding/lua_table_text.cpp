@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text/number_text.h"
 #include "core/platform/log/log.h"
 #include "core/platform/script/lua_values.h"
 #include "lua/lua.h"
@@ -85,29 +86,6 @@ std::string NumberText(double value, int precision) {
                   static_cast<double>(f));
   }
   return buffer;
-}
-
-// The largest whole numbers a double holds exactly, one after another.
-constexpr double kLargestExactWhole = 9007199254740992.0;  // 2^53
-
-// A number as the stored form writes it, to read back as the same number:
-// a whole number as its digits; any other with the fewest digits that read
-// back as it, always with an exponent ("5e-03", "8.3125e+01"), which the
-// shown form never writes, so that the reader knows to read it whole. An
-// infinity is a decimal past the range ("1e999"), which reads back as one,
-// in Lua too; a value that is not a number has no text that reads back as
-// it and is written 0, as the shown form writes it.
-std::string StoredNumberText(double value) {
-  if (std::isnan(value)) return "0";
-  if (std::isinf(value)) return value > 0 ? "1e999" : "-1e999";
-  char buffer[64];
-  if (value == std::trunc(value) && std::fabs(value) <= kLargestExactWhole) {
-    std::snprintf(buffer, sizeof buffer, "%.0f", value);
-    return buffer;
-  }
-  const auto written =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  return std::string(buffer, written.ptr);
 }
 
 std::string ScalarText(lua_State* L, int index, int precision, bool longStrings) {
@@ -356,7 +334,7 @@ class TableWriter {
       return std::string();
     }
     std::string bracketed(1, '[');
-    bracketed += StoredNumberText(key);
+    bracketed += base::RoundTripNumberText(key);
     bracketed += ']';
     return bracketed;
   }
@@ -386,7 +364,7 @@ class TableWriter {
     mLeftOut.first.clear();
     if (afterKey) {
       if (lua_type(L, -2) == LUA_TNUMBER) {
-        mLeftOut.first = "[" + StoredNumberText(lua_tonumber(L, -2)) + "]";
+        mLeftOut.first = "[" + base::RoundTripNumberText(lua_tonumber(L, -2)) + "]";
       } else if (lua_type(L, -2) == LUA_TBOOLEAN) {
         mLeftOut.first = lua_toboolean(L, -2) ? "[true]" : "[false]";
       } else {
@@ -433,7 +411,7 @@ class TableWriter {
     }
     std::string scalar;
     if (mStored && lua_type(L, -1) == LUA_TNUMBER) {
-      scalar = StoredNumberText(lua_tonumber(L, -1));
+      scalar = base::RoundTripNumberText(lua_tonumber(L, -1));
     } else if (mStored && lua_type(L, -1) == LUA_TSTRING) {
       scalar = StoredStringText(StackString(L, -1));
     } else {

@@ -43,6 +43,19 @@ RState::RState(PrivateTag, IFrameworkPlatform* platform, IMainSceneManager* scen
                lua_State* mainState)
     : ILuaPackage(mainState, "state"), mPlatform(platform), mScenes(scenes), mMainState(mainState) {
   mPrefs = std::make_unique<TPrefs>(true);
+  LeaveOutAPlayerWhoseNameTheDamageTook();
+}
+
+void RState::LeaveOutAPlayerWhoseNameTheDamageTook() {
+  // A player's name is the last of its keys in the file: a file cut short
+  // or damaged anywhere among them keeps the player without it.
+  const int left = mPrefs->RemoveLastUserReadWithout("app_username");
+  if (left < 0) return;
+  const int32_t kept = GetNumUsers();
+  LogError("The saved preferences and progress \"%s\" break off among the keys of the player at "
+           "index %d, before its name: the damage took 1 player, which is left out; the game keeps "
+           "the %d player%s before it, and the file, kept aside at the next save, holds the rest",
+           mPrefs->DisplayName().CStr(), left, kept, kept == 1 ? "" : "s");
 }
 
 std::shared_ptr<RState> RState::Create(IFrameworkPlatform* platform, IMainSceneManager* scenes,

@@ -118,6 +118,10 @@ class RState final : public ILuaPackage, public IMessageHook, public std::enable
   // lost the last ones): a save would otherwise write a player without a
   // name past the list. Said once.
   void KeepCurrentUserAmongTheUsers();
+  // Leaves out the player the damage to a loaded file cut short before its
+  // name (a save would write a player without a name), said once; the
+  // current player then gives way as above.
+  void LeaveOutAPlayerWhoseNameTheDamageTook();
   template <typename Notify>
   void TellMonitors(Notify notify);
 

@@ -1,7 +1,12 @@
 #include "framework/core/values/state_block.h"
 
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "base/text/number_text.h"
 #include "core/platform/log/log.h"
 #include "core/platform/prefs/prefs.h"
 #include "framework/core/binding/lua_table.h"
@@ -41,11 +46,54 @@ void BoolBlockText::Write(TPrefs& prefs, const TString& key, bool value, int32_t
   prefs.SetIntPref(key, value ? 1 : 0, user, true);
 }
 
+namespace {
+
+// Whether `text` is what six fixed decimals look like where the decimal
+// point is a comma ("12,500000", "-0,750000"): a save made while a script
+// had set such a locale.
+bool IsFixedDecimalsWithAComma(std::string_view text) {
+  constexpr size_t kDecimals = 6;
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  const size_t comma = text.find(',');
+  if (comma == std::string_view::npos || comma == 0 || text.size() - comma - 1 != kDecimals)
+    return false;
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return digits(text.substr(0, comma)) && digits(text.substr(comma + 1));
+}
+
+// A number value's stored text, read back. The round-trip form (one with
+// an exponent, base::RoundTripNumberText) is read at single precision, so
+// that it gives the very number written: read through a double, a few
+// numbers would round to their neighbour. Whole digits and the six fixed
+// decimals of earlier saves read as they always did, the latter also where
+// a locale made their point a comma.
+float StoredNumber(const TString& text) {
+  const std::string_view written(text.CStr(), text.Length());
+  if (written.find_first_of("eE") != std::string_view::npos) {
+    float value = 0;
+    const char* end = written.data() + written.size();
+    const std::from_chars_result read =
+        std::from_chars(written.data(), end, value, std::chars_format::general);
+    if (read.ec == std::errc() && read.ptr == end) return value;
+  }
+  if (IsFixedDecimalsWithAComma(written)) {
+    std::string pointed(written);
+    pointed[pointed.find(',')] = '.';
+    return TString(pointed.c_str()).ToFloat();
+  }
+  return text.ToFloat();
+}
+
+}  // namespace
+
 float FloatBlockText::Read(const TPrefs& prefs, const TString& key, float fallback, int32_t user) {
-  return prefs.GetPref(key, TString::Format("%f", static_cast<double>(fallback)), user).ToFloat();
+  if (!prefs.HasPref(key, user)) return fallback;
+  return StoredNumber(prefs.GetPref(key, TString(), user));
 }
 void FloatBlockText::Write(TPrefs& prefs, const TString& key, float value, int32_t user) {
-  prefs.SetPref(key, TString::Format("%f", static_cast<double>(value)), user, true);
+  prefs.SetPref(key, base::RoundTripNumberText(value).c_str(), user, true);
 }
 
 TString StringBlockText::Read(const TPrefs& prefs, const TString& key, const TString& fallback, int32_t user) {

@@ -81,8 +81,9 @@ class RValueBlock : public RBlock {
 };
 
 // How each kind is kept as text: integers through "%d" and atoi, booleans as
-// 1 or 0 (anything else reads false), floats through "%f" and the engine's
-// float conversion, strings as they are.
+// 1 or 0 (anything else reads false), floats with the digits that read back
+// as the same number whatever the locale (base::RoundTripNumberText; the
+// six fixed decimals of earlier saves read as before), strings as they are.
 struct IntBlockText {
   static int32_t Read(const TPrefs& prefs, const TString& key, int32_t fallback, int32_t user);
   static void Write(TPrefs& prefs, const TString& key, int32_t value, int32_t user);

@@ -73,7 +73,9 @@ bool IsPlainLuaName(const TString& name) {
 
 // A console word read as a boolean: a non-zero integer or "true".
 bool CommandBool(const TString& word) { return std::atoi(word.CStr()) != 0 || word == "true"; }
-float CommandFloat(const TString& word) { return static_cast<float>(std::atof(word.CStr())); }
+// A console word read as a number, with "." as the decimal point whatever
+// locale a script set.
+float CommandFloat(const TString& word) { return word.ToFloat(); }
 
 }  // namespace
 

@@ -81,6 +81,39 @@ TEST_F(TPrefsTest, ValuesSurviveARestart) {
   EXPECT_FALSE(Exists("prefs.dat.new"));
 }
 
+// A save keeps the file's permissions (a file its player made private
+// stays so, through a link too); a file made new takes the default
+// permissions of new files.
+TEST_F(TPrefsTest, ASaveKeepsTheFilesPermissions) {
+  const mode_t mask = umask(022);
+  umask(mask);
+  {
+    TPrefs prefs(true, kKey, kInstall);
+    ASSERT_TRUE(prefs.SetPref("level", "1", -1, true));
+  }
+  const auto permissions = [&](const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(stat(PathOf(name).c_str(), &info), 0) << name;
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(permissions("prefs.dat"), 0666u & ~mask);
+  std::filesystem::create_directories(PathOf("synced"));
+  std::filesystem::rename(PathOf("prefs.dat"), PathOf("synced/prefs.dat"));
+  for (const char* name : {"synced/prefs.dat", "linked.dat"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "linked.dat")
+      std::filesystem::create_symlink("synced/prefs.dat", PathOf(name));
+    ASSERT_EQ(chmod(PathOf("synced/prefs.dat").c_str(), 0600), 0);
+    for (const char* level : {"2", "3"}) {
+      TPrefs prefs(true, kKey, kInstall, (std::string("user:") + name).c_str());
+      ASSERT_TRUE(prefs.SetPref("level", level, -1, true));
+      EXPECT_EQ(permissions("synced/prefs.dat"), 0600u);
+    }
+  }
+  EXPECT_STREQ(
+      TPrefs(false, kKey, kInstall, "user:synced/prefs.dat").GetPref("level", "", -1).CStr(), "3");
+}
+
 TEST_F(TPrefsTest, OneValueForUserTwoWritesEverySlot) {
   {
     TPrefs prefs(true, kKey, kInstall);
@@ -702,41 +735,67 @@ TEST_F(TPrefsTest, AValueThatWouldMakeTheFileTooLargeIsRefusedAndTheRestSaved) {
 }
 
 // Copies of the game killed as they saved leave their new files beside the
-// saved one: the next start removes them, but never the file of a copy
-// that saves at this moment, which holds a lock on it, whatever process
-// number its name carries (a copy in a sandbox, or on another machine, has
-// numbers this one cannot see running), nor other files.
+// file they saved: "prefs.dat", or "prefs.dat.local" beside a link into a
+// folder that is not there. The next start removes them, but never the
+// file of a copy that saves at this moment, which holds a lock on it,
+// whatever process number its name carries (a copy in a sandbox, or on
+// another machine, has numbers this one cannot see running), nor other
+// files.
 TEST_F(TPrefsTest, SavesLeftByCopiesThatEndedAreRemovedAtTheStart) {
   TCipher cipher(kKey);
-  WriteFile("prefs.dat",
-            BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("kept", "g")}));
+  const std::string contents =
+      BuildPrefsFile(cipher, {InstallChunk(kInstall), UserChunk(0), ValueChunk("kept", "g")});
   const pid_t ended = fork();
   if (ended == 0) _exit(0);
   ASSERT_GT(ended, 0);
   ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
-  const std::string endedNew = "prefs.dat.new." + std::to_string(ended) + ".4";
-  const std::string runningNew = "prefs.dat.new." + std::to_string(getppid()) + ".2";
-  // Written now by a copy whose process number this one does not see.
-  const std::string savingNew = "prefs.dat.new." + std::to_string(ended) + ".5";
-  const std::string kept[] = {savingNew, "prefs.dat.new.x" + std::to_string(ended) + ".1",
-                              "other.dat.new." + std::to_string(ended) + ".1"};
-  WriteFile(endedNew, std::string(100, 'n'));
-  WriteFile(runningNew, "n");
-  for (const std::string& name : kept) WriteFile(name, "n");
-  const int saving = open(PathOf(savingNew).c_str(), O_RDWR | O_CLOEXEC);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(saving, F_OFD_SETLK, &lock), 0) << std::strerror(errno);
+  const std::string process = std::to_string(ended);
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "beside a link into a folder that is not there" : "beside the file");
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf("")))
+      if (entry.path().filename().string().find(".dat") != std::string::npos)
+        std::filesystem::remove(entry.path());
+    // Names of their own in each round, so that the log tells the rounds apart.
+    const std::string round = dangling ? "1" : "";
+    if (dangling) {
+      std::filesystem::create_symlink("unmounted/prefs.dat", PathOf("prefs.dat"));
+      WriteFile("prefs.dat.local", contents);
+    } else {
+      WriteFile("prefs.dat", contents);
+    }
+    std::vector<std::string> removed, kept = {"prefs.dat.new.x" + process + ".1" + round,
+                                              "other.dat.new." + process + ".1" + round};
+    std::vector<int> saving;
+    for (const std::string file : {"prefs.dat", "prefs.dat.local"}) {
+      removed.push_back(file + ".new." + process + ".4" + round);
+      // Nobody writes it.
+      removed.push_back(file + ".new." + std::to_string(getppid()) + ".2" + round);
+      // Written now by a copy whose process number this one does not see.
+      kept.push_back(file + ".new." + process + ".5" + round);
+      WriteFile(removed.end()[-2], std::string(100, 'n'));
+      WriteFile(removed.back(), "n");
+      WriteFile(kept.back(), "n");
+      saving.push_back(open(PathOf(kept.back()).c_str(), O_RDWR | O_CLOEXEC));
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(fcntl(saving.back(), F_OFD_SETLK, &lock), 0) << std::strerror(errno);
+    }
+    for (const std::string& name : kept)
+      if (!Exists(name)) WriteFile(name, "n");
 
-  TPrefs prefs(true, kKey, kInstall);
-  close(saving);
-  EXPECT_STREQ(prefs.GetPref("kept", "", -1).CStr(), "g");
-  EXPECT_FALSE(Exists(endedNew));
-  EXPECT_FALSE(Exists(runningNew));  // nobody writes it
-  for (const std::string& name : kept) EXPECT_TRUE(Exists(name)) << name;
-  EXPECT_EQ(LogCount(endedNew), 1);
-  EXPECT_EQ(LogCount(savingNew), 0);
+    TPrefs prefs(true, kKey, kInstall);
+    for (const int fd : saving) close(fd);
+    EXPECT_STREQ(prefs.GetPref("kept", "", -1).CStr(), "g");
+    for (const std::string& name : removed) {
+      EXPECT_FALSE(Exists(name)) << name;
+      EXPECT_EQ(LogCount(name), 1) << name;
+    }
+    for (const std::string& name : kept) {
+      EXPECT_TRUE(Exists(name)) << name;
+      EXPECT_EQ(LogCount(name), 0) << name;
+    }
+  }
 }
 
 // A "prefs.dat" that is a link (into a folder kept elsewhere) is saved

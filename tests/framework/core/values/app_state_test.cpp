@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "../state_fixture.h"
+#include "core/platform/files/asset_lookup.h"
 
 namespace {
 
@@ -158,11 +160,11 @@ TEST_F(AppStateTest, BlocksStoreTheirTextsAndResolveTheirUserOnce) {
   State().AddBlock(early);  // the switch rebuilt the list
   early->Save();
   EXPECT_EQ(early->GetUser(), 0);
-  EXPECT_EQ(State().GetPrefs()->GetPref("VALUE_early", "", 0), "0.750000");
+  EXPECT_EQ(State().GetPrefs()->GetPref("VALUE_early", "", 0), "7.5e-01");
   State().CreateNewUser("bob");
   early->SetValue(2.5f);
   early->Save();  // still ann's
-  EXPECT_EQ(State().GetPrefs()->GetPref("VALUE_early", "", 0), "2.500000");
+  EXPECT_EQ(State().GetPrefs()->GetPref("VALUE_early", "", 0), "2.5e+00");
   EXPECT_EQ(State().GetPrefs()->GetPref("VALUE_early", "none", 1), "none");
 
   struct Case {
@@ -262,6 +264,103 @@ TEST_F(AppStateTest, ACurrentPlayerTheDamagedFileLostGivesWayToTheFirst) {
     EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
     Stop();
   }
+  Start();
+}
+
+// A player's name is the last of its keys in "prefs.dat": a file cut short
+// at any byte, at the end of a chunk too, makes no player without a name.
+// A player whose name the cut took is left out, which is said once; the
+// current player gives way to the first; the file is kept aside at the
+// next save, which writes the players read, each with its name.
+TEST_F(AppStateTest, AFileCutAtAnyByteMakesNoPlayerWithoutAName) {
+  const std::string players[] = {"ann", "bob", "cy"};
+  for (const std::string& name : players) {
+    State().CreateNewUser(name.c_str());
+    State().GetPrefs()->SetPref("VALUE_score", "1.25e+01", State().GetCurrentUser(), true);
+  }
+  Stop();
+  std::stringstream read;
+  read << std::ifstream(mRoot + "/user/prefs.dat", std::ios::binary).rdbuf();
+  const std::string whole = read.str();
+  // The hundreds of saves go to a folder in memory where the system has
+  // one: each flushes its file to the disk, which on a busy disk takes
+  // seconds for them all.
+  struct SaveFolder {
+    std::string path;
+    ~SaveFolder() {
+      if (!path.empty()) std::filesystem::remove_all(path);
+    }
+  } inMemory;
+  std::string inMemoryPattern = "/dev/shm/prefs-cut-XXXXXX";
+  if (std::filesystem::is_directory("/dev/shm") && mkdtemp(inMemoryPattern.data()) != nullptr)
+    inMemory.path = inMemoryPattern;
+  const std::string folder = inMemory.path.empty() ? mRoot + "/user" : inMemory.path + "/user";
+  const auto useUserFolder = [this](const std::string& user) {
+    SetDataFolders(user.c_str(), (mRoot + "/common").c_str(), "");
+    ClearAssetIndex();  // it keeps the paths names were found at
+    BuildAssetIndex();
+  };
+  useUserFolder(folder);
+  const std::string path = folder + "/prefs.dat";
+  // Where each player's keys begin (the chunk that opens slot u + 1) and
+  // end: the name is the last of them.
+  constexpr size_t kUserChunk = 10;
+  size_t keysAt[4] = {};
+  for (char slot = 1; slot <= 3; ++slot) {
+    keysAt[slot - 1] = whole.find(std::string("USER\x02\0\0\0", 8) + slot + '\0');
+    ASSERT_NE(keysAt[slot - 1], std::string::npos);
+  }
+  keysAt[3] = whole.size();
+  const auto namesOf = [](const TPrefs& prefs) {
+    std::string names;
+    for (int user = 0; user < prefs.GetUserCount(); ++user) {
+      const std::string name = prefs.GetPref("app_username", "", user).CStr();
+      names += (name.empty() ? "(none)" : name) + ",";
+    }
+    return names;
+  };
+  const std::string leftOut = "before its name: the damage took 1 player";
+  bool setUpDone = true;
+  for (size_t cut = whole.size() / 2; cut < whole.size(); ++cut) {
+    SCOPED_TRACE("cut at byte " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(path, std::ios::binary) << whole.substr(0, cut);
+    // The players whose name the cut left, and the one whose name it took
+    // after its slot was read.
+    std::string kept;
+    int32_t count = 0;
+    bool oneLeftOut = false;
+    for (int user = 0; user < 3; ++user) {
+      if (cut >= keysAt[user + 1]) {
+        kept += players[user] + ",";
+        ++count;
+      } else if (cut >= keysAt[user] + kUserChunk) {
+        oneLeftOut = true;
+      }
+    }
+    testing::internal::CaptureStderr();
+    std::shared_ptr<RState> state = RState::Create(&platform, nullptr, nullptr, setUpDone);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(namesOf(*state->GetPrefs()), kept);
+    // cy was current: the first player takes her place, or none.
+    EXPECT_EQ(state->GetCurrentUser(), count == 3 ? 2 : count > 0 ? 0 : -1);
+    const size_t saidAt = said.find(leftOut);
+    EXPECT_EQ(saidAt != std::string::npos, oneLeftOut) << said;
+    if (saidAt != std::string::npos) {
+      EXPECT_EQ(said.find(leftOut, saidAt + 1), std::string::npos) << said;
+      EXPECT_TRUE(said.find("at index " + std::to_string(count) + ", before") != std::string::npos)
+          << said;
+    }
+    ASSERT_TRUE(state->SetInt("app_gamemode", 1, true));  // saves
+    state.reset();
+    const TPrefs saved(false);
+    EXPECT_EQ(namesOf(saved), kept);
+    if (oneLeftOut) {
+      EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+    }
+  }
+  useUserFolder(mRoot + "/user");
   Start();
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "../state_fixture.h"
@@ -46,7 +50,93 @@ class ValueStoreTest : public StateTest {
   void MakeUser(const char* name) { State().CreateNewUser(name); }
 };
 
+// Numbers written and read with a decimal comma by the C library, as on a
+// German desktop once a script sets its locale, for the guard's life.
+class DecimalCommaLocale {
+ public:
+  DecimalCommaLocale() : mBefore(std::setlocale(LC_NUMERIC, nullptr)) {
+    for (const char* name :
+         {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"}) {
+      if (std::setlocale(LC_NUMERIC, name) != nullptr &&
+          std::localeconv()->decimal_point == std::string(",")) {
+        mName = name;
+        return;
+      }
+    }
+    std::setlocale(LC_NUMERIC, mBefore.c_str());
+  }
+  ~DecimalCommaLocale() { std::setlocale(LC_NUMERIC, mBefore.c_str()); }
+  DecimalCommaLocale(const DecimalCommaLocale&) = delete;
+  DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
+  // Null when no such locale is installed.
+  const char* Name() const { return mName; }
+
+ private:
+  std::string mBefore;
+  const char* mName = nullptr;
+};
+
+// A number value reads back after a restart as the very number saved: its
+// text has the fewest digits that read back as it, whatever the process's
+// locale; what earlier saves hold reads as it always did.
+class SavedNumberTest : public ValueStoreTest {
+ protected:
+  void ExpectEveryNumberToComeBack() {
+    // Read through a double, the texts of the largest float and of
+    // 7.038531e-26f would round to another (an infinity, a neighbour).
+    const float numbers[] = {1e-7f,         12.5f,    -0.0f,          0.1f,
+                             0.75f,         -2.5e-3f, 16777216.0f,    -123456.0f,
+                             3.4028235e38f, 1e-45f,   1.1754942e-38f, 7.038531e-26f};
+    const struct {
+      const char* stored;
+      float read;
+    } earlier[] = {
+        {"12.500000", 12.5f}, {"-0.750000", -0.75f}, {"0.000000", 0.0f},
+        {"12,500000", 12.5f},  // written where a script had set a decimal comma
+        {"7", 7.0f},          {"abc", 0.0f},
+    };
+    MakeUser("ann");
+    for (size_t i = 0; i < std::size(numbers); ++i)
+      Values().SetNumber(TString::Format("n%zu", i), numbers[i], true);
+    TPrefs* prefs = State().GetPrefs();
+    EXPECT_STREQ(prefs->GetPref("VALUE_n0", "", 0).CStr(), "1e-07");
+    EXPECT_STREQ(prefs->GetPref("VALUE_n1", "", 0).CStr(), "1.25e+01");
+    EXPECT_STREQ(prefs->GetPref("VALUE_n2", "", 0).CStr(), "-0");
+    for (size_t i = 0; i < std::size(earlier); ++i)
+      prefs->SetPref(TString::Format("VALUE_e%zu", i), earlier[i].stored, 0, false);
+    prefs->Save();
+
+    Restart();
+    const auto load = [this](const TString& name) {
+      const std::shared_ptr<VValue> value = Values().FindValue(name, VNumberValue::Create, true);
+      value->Load();
+      return value->GetNumber(false);
+    };
+    for (size_t i = 0; i < std::size(numbers); ++i)
+      EXPECT_EQ(std::bit_cast<uint32_t>(load(TString::Format("n%zu", i))),
+                std::bit_cast<uint32_t>(numbers[i]))
+          << numbers[i];
+    for (size_t i = 0; i < std::size(earlier); ++i)
+      EXPECT_EQ(load(TString::Format("e%zu", i)), earlier[i].read) << earlier[i].stored;
+    // A number never stored loads its default as it is.
+    const auto unsaved = MakeFloatBlock("VALUE_unsaved", 0.75f, false);
+    State().AddBlock(unsaved);
+    unsaved->Load();
+    EXPECT_EQ(unsaved->GetValue(), 0.75f);
+  }
+};
+
 }  // namespace
+
+TEST_F(SavedNumberTest, ComesBackAsSaved) { ExpectEveryNumberToComeBack(); }
+
+TEST_F(SavedNumberTest, ComesBackAsSavedWhereNumbersHaveADecimalComma) {
+  const DecimalCommaLocale comma;
+  if (comma.Name() == nullptr)
+    GTEST_SKIP()
+        << "no locale with a decimal comma is installed (tools/setup.sh makes de_DE.UTF-8)";
+  ExpectEveryNumberToComeBack();
+}
 
 TEST_F(ValueStoreTest, ValuesFileDeclaresReadsClampsAndDisplays) {
   strings.texts["score_label"] = "Score:";
@@ -198,7 +288,7 @@ TEST_F(ValueStoreTest, AValueFileThatFailsNeverCostsTheStoredValues) {
     Values().LoadValueFile(kFile);
     EXPECT_EQ(Eval("value.GetInt('demo.runs')"), c.stored);
     // Never stored before: saved as ever.
-    EXPECT_EQ(std::string(State().GetPrefs()->GetPref("VALUE_demo.fresh", "", 0).CStr()), "5.000000");
+    EXPECT_EQ(std::string(State().GetPrefs()->GetPref("VALUE_demo.fresh", "", 0).CStr()), "5");
   }
 }
 
@@ -215,8 +305,8 @@ TEST_F(ValueStoreTest, AValueFileThatRunsWholeAgainLetsNewValuesBeSaved) {
     bool clearFirst;  // the reload at a change of player drops every value first
     const char* kept;
   } cases[] = {
-      {"run again by a script", false, "3.000000"},
-      {"the reload at a change of player", true, "5.000000"},
+      {"run again by a script", false, "3"},
+      {"the reload at a change of player", true, "5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,7 +329,7 @@ TEST_F(ValueStoreTest, AValueFileThatRunsWholeAgainLetsNewValuesBeSaved) {
     Values().LoadValueFile(kFile);
     ASSERT_EQ(Run(L(), "value.SetNumber('demo.kept', 5, true); value.SetNumber('demo.fresh', 6, true)"), "");
     TPrefs* prefs = State().GetPrefs();
-    EXPECT_EQ(std::string(prefs->GetPref("VALUE_demo.fresh", "", 0).CStr()), "6.000000");
+    EXPECT_EQ(std::string(prefs->GetPref("VALUE_demo.fresh", "", 0).CStr()), "6");
     EXPECT_EQ(std::string(prefs->GetPref("VALUE_demo.kept", "", 0).CStr()), c.kept);
   }
 }
@@ -278,7 +368,7 @@ TEST_F(ValueStoreTest, APlainScriptThatFailsIsNamedAsAScript) {
     ASSERT_EQ(Run(L(), std::string("value.RunScript('") + kScript + "')"), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
     ASSERT_EQ(Run(L(), "value.SetNumber('fresh', 6, true)"), "");
-    EXPECT_EQ(std::string(State().GetPrefs()->GetPref("VALUE_fresh", "", 0).CStr()), "6.000000");
+    EXPECT_EQ(std::string(State().GetPrefs()->GetPref("VALUE_fresh", "", 0).CStr()), "6");
   }
 }
 
