@@ -1105,7 +1105,8 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
                        back = PlaceOf(x, window);
                        return back.width == 800 && back.left == place.left && back.top == place.top;
                      }))
-      << back.width << " wide at " << back.left << ", " << back.top << "\n" << printed();
+      << back.width << " wide at " << back.left << ", " << back.top << "\n"
+      << printed();
   ASSERT_TRUE(shown("full screen off", mark)) << printed();
   pause(500);
   click(400, 500);  // Back
