@@ -265,7 +265,6 @@ sample.mouseTracker = {
           math.abs(x - last.x) <= kDoubleClickDistance and math.abs(y - last.y) <= kDoubleClickDistance
     end
     local unanswered = goesOn and not last.unanswered and (last.top ~= top or switched)
-    if last then last.earlier = nil end
     sample.lastPress = { at = now, x = x, y = y, top = top, unanswered = unanswered, screensCome = come }
     -- The press before it on the same gesture, which this one's command
     -- gives way to if that press's command switches the display.
@@ -487,7 +486,9 @@ function _InjectCommand(command)
   local layer = scene and scene.GetTopModal and scene.GetTopModal()
   table.insert(gCommandQueue, function()
     if layer and not (layer.Exists() and scene.GetTopModal() == layer) then return end
-    if press and press.earlier and press.earlier.switchedDisplay then
+    local earlier = press and press.earlier
+    if earlier then press.earlier = nil end
+    if earlier and earlier.switchedDisplay then
       press.unanswered = true
       return
     end
