@@ -925,4 +925,61 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
   }
 }
 
+// A script the scene manager loads that does not compile (the pause script
+// as the game pauses, or the first screen's scene file, which it runs into
+// the screen's layer) is named once, at its own file and line, in the
+// sample and in the smallest folder: the scene manager raises the loader's
+// message as it is, without its own place before it.
+TEST_F(BrokenContentTest, AScriptTheSceneManagerLoadsThatDoesNotCompileIsNamedAtItsOwnPlace) {
+  // The smallest folder's main loop in its copy: it pauses at once, as
+  // losing the focus does, and ends the game a moment later.
+  constexpr const char* kPausingMainLoop = R"lua(hadex.SetDisplay(640, 480, false)
+pause.SetPauseAvailable(true)
+pause.SetPaused(true)
+pause.ShowPauseWindow()
+hadex.StartTimer(1500, function() PopModal() return false end)
+DoModal("scenes/hello.lua")
+platform.Exit(0)
+)lua";
+  const std::string sample = std::string(ENGINE_SOURCE_DIR) + "/sample";
+  const std::string smallest = std::string(ENGINE_SOURCE_DIR) + "/examples/smallest";
+  const struct {
+    const std::string& folder;
+    const char* script;
+    const char* mainLoop;  // the copy's main loop, when not the folder's own
+  } cases[] = {
+      {sample, "scripts/pause.lua", nullptr},
+      {sample, "scenes/title.lua", nullptr},
+      {smallest, "scripts/pause.lua", kPausingMainLoop},
+      {smallest, "scenes/hello.lua", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder + " " + c.script);
+    ForgetContentErrors();
+    const fs::path game = mData / "game";
+    fs::remove_all(game);
+    fs::copy(c.folder, game, fs::copy_options::recursive);
+    if (c.mainLoop != nullptr) std::ofstream(game / "assets/scripts/mainloop.lua") << c.mainLoop;
+    std::ofstream(game / "assets" / c.script, std::ios::trunc) << "-- broken\nlocal x = = 1\n";
+    const std::string fault = std::string(c.script) + ":2: unexpected symbol near `='";
+    bool focusLost = false;
+    const auto untilNamed = UntilLogged(fault, 500);
+    Play(game.string(), [&](TPlatform& platform, uint32_t ms) {
+      // The sample pauses as its window loses the focus.
+      if (!focusLost && TitleMenuShown(platform.Impl())) {
+        for (const bool active : {false, true})
+          for (const auto& message :
+               host::window::ActivationMessages(platform.Impl().MainWindow(), active))
+            platform.Impl().Windows().PostInput(message);
+        focusLost = true;
+      }
+      return untilNamed(platform, ms);
+    });
+    EXPECT_EQ(CountOf(errors, fault), 1u) << errors;
+    EXPECT_EQ(CountOf(Log(), fault), 1u) << Log();
+    EXPECT_EQ(CountOf(errors, "scenemanager.lua"), 0u) << errors;
+    EXPECT_EQ(CountOf(Log(), "scenemanager.lua"), 0u) << Log();
+  }
+}
+
 }  // namespace

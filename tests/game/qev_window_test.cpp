@@ -963,8 +963,13 @@ std::size_t LineCount(const std::string& printed) {
 // Garden is clicked with its lock off; the garden's paths (D) go under the
 // room opened with H; No clicked twice on the title's question leaves the
 // title (its Garden button lies under No); Garden and H in one instant
-// give the garden alone, where H then opens the room; and the players list
-// of five players, stepped with its arrows and held, logs no device error.
+// give the garden alone, where H then opens the room; the players list
+// of five players, stepped with its arrows and held, logs no device error;
+// the options' "Full screen" double-clicked as players click (the second
+// press 200 ms after the first, the pointer kept on the button through the
+// switch) switches the display once, and a click a while later switches it
+// back; Alt+M held 700 ms (its first repeat 660 ms after the press, under
+// the server's default delay) mutes once, and Alt+M again at once unmutes.
 // The game then leaves through Escape's question, with 0 and no sanitizer
 // report.
 TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
@@ -1131,6 +1136,53 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
   click(310, 440);  // Back
   ASSERT_TRUE(shown("players closed", mark)) << printed();
   pause(300);
+
+  // Full screen double-clicked: one switch; a click once the switch has
+  // been shown a while: the window again, where it stood.
+  mark = LineCount(printed());
+  click(400, 414);  // Options
+  ASSERT_TRUE(shown("menu options", mark)) << printed();
+  pause(500);
+  click(400, 440);
+  pause(200);
+  button(true);
+  button(false);
+  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return PlaceOf(x, window).width == 1024; }))
+      << printed();
+  pause(1500);
+  EXPECT_EQ(PlaceOf(x, window).width, 1024) << printed();
+  EXPECT_EQ(NoteCount(printed(), "full screen on", mark), 1u) << printed();
+  EXPECT_EQ(NoteCount(printed(), "full screen off", mark), 0u) << printed();
+  button(true);  // the pointer is over the same point of the game
+  button(false);
+  ScreenRect back;
+  EXPECT_TRUE(Within(std::chrono::seconds(10),
+                     [&] {
+                       back = PlaceOf(x, window);
+                       return back.width == 800 && back.left == place.left && back.top == place.top;
+                     }))
+      << back.width << " wide at " << back.left << ", " << back.top << "\n"
+      << printed();
+  ASSERT_TRUE(shown("full screen off", mark)) << printed();
+  pause(500);
+  click(400, 500);  // Back
+  ASSERT_TRUE(shown("options closed", mark)) << printed();
+  pause(300);
+
+  // Alt+M held 700 ms: muted once; Alt+M again right after: the sound on.
+  moveTo(790, 590);
+  mark = LineCount(printed());
+  key(XK_Alt_L, true);
+  hold(XK_m, 700);
+  key(XK_Alt_L, false);
+  pause(300);
+  key(XK_Alt_L, true);
+  tap(XK_m);
+  key(XK_Alt_L, false);
+  ASSERT_TRUE(shown("sound on", mark)) << printed();
+  pause(500);
+  EXPECT_EQ(NoteCount(printed(), "sound muted", mark), 1u) << printed();
+  EXPECT_EQ(NoteCount(printed(), "sound on", mark), 1u) << printed();
 
   moveTo(790, 590);
   tap(XK_Escape);

@@ -220,7 +220,8 @@ inline std::function<bool(TPlatformImpl&)> HeldFor(std::function<bool(TPlatformI
 }
 
 // Posts a key pressed with a modifier held: Ctrl (0x11) as a key held down
-// around it, Alt as the system key messages a held Alt gives.
+// around it, Alt as a keyboard gives it: Alt's own press and the key's
+// messages as system keys, then Alt let go (a plain key up).
 inline void PostCtrlKey(TPlatformImpl& impl, std::uintptr_t code) {
   impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyDown, 0x11, 0});
   PostKey(impl, code);
@@ -229,8 +230,10 @@ inline void PostCtrlKey(TPlatformImpl& impl, std::uintptr_t code) {
 inline void PostAltKey(TPlatformImpl& impl, std::uintptr_t code) {
   host::window::KeyParam bits;
   bits.altDown = 1;
-  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kSysKeyDown, code, bits.Pack()});
+  for (const std::uintptr_t key : {std::uintptr_t{0x12}, code})
+    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kSysKeyDown, key, bits.Pack()});
   impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kSysKeyUp, code, bits.Pack()});
+  impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, 0x12, 0});
 }
 
 // The sample's players panel lists players in four rows: 300 x 46 below

@@ -89,14 +89,17 @@ class RunningGameSoundTest : public GameFoldersTest {
     return testing::internal::GetCapturedStdout();
   }
 
+  // Alt+M as a keyboard gives it: Alt's press, M as system keys, Alt let go.
   static void PressAltM(TPlatform& platform) {
     TPlatformImpl& impl = platform.Impl();
     host::window::KeyParam bits;
     bits.altDown = 1;
-    impl.Windows().PostInput(
-        {impl.MainWindow(), host::window::MessageId::kSysKeyDown, 'M', bits.Pack()});
+    for (const std::uintptr_t key : {std::uintptr_t{0x12}, std::uintptr_t{'M'}})
+      impl.Windows().PostInput(
+          {impl.MainWindow(), host::window::MessageId::kSysKeyDown, key, bits.Pack()});
     impl.Windows().PostInput(
         {impl.MainWindow(), host::window::MessageId::kSysKeyUp, 'M', bits.Pack()});
+    impl.Windows().PostInput({impl.MainWindow(), host::window::MessageId::kKeyUp, 0x12, 0});
   }
 
   static float MasterVolume(TPlatform& platform) {

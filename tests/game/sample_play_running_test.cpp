@@ -671,6 +671,7 @@ const auto kBoardBack = ClickAt(110, 28);
 const auto kRoomBack = ClickAt(105, 20);
 const auto kGardenBack = ClickAt(110, 30);
 const auto kOptionsBack = ClickAt(400, 500);
+constexpr int32_t kFullScreenX = 400, kFullScreenY = 440;
 const auto kPlayersBack = ClickAt(310, 440);
 
 // What says a script failed, in the log.
@@ -1342,6 +1343,8 @@ TEST_F(SamplePlayTest, AKeyPressedWithTheResumeClickReachesTheScreenUnderThePaus
 // over the title and "Back to the title" in the room (no miss), and the
 // title's room button (the room opens once, and counts no miss). Clicks
 // 350 ms apart each act: No, then Garden where No was; Resume, then Garden.
+// The options' "Full screen", whose switch of the display changes the
+// screen under the pointer, double-clicked switches the display once.
 namespace {
 
 // The sample's screens that are open (in a fixed order, not the stack's),
@@ -1373,6 +1376,11 @@ bool RoomNotYetSeenBySample(TPlatformImpl&) {
 bool PauseNotYetSeenBySample(TPlatformImpl&) {
   return AskTheGame("return tostring(sample.TopLayer() == 'pause' and "
                     "scene.GetTopModal() ~= sample.seenTop)") == "true";
+}
+
+// The display has switched, and the sample's watch has not yet seen it.
+bool DisplaySwitchNotYetSeenBySample(TPlatformImpl&) {
+  return AskTheGame("return tostring(state.IsFullScreen() ~= sample.seenFullScreen)") == "true";
 }
 
 // A click and a key press in the same instant: the click first, or the key.
@@ -1536,10 +1544,30 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
       {RoomAlone, kRoomBack},
       // Options, then M: the options alone.
       {TitleAlone, ClickThenKey(kTitleX, kOptionsButtonY, 'M', 'm')},
-      {Showing(OptionsShown, "title options top options"), kOptionsBack},
-      {TitleAlone, Press(0x1B)},
-      {QuitDialogShown, ClickAt(330, 348)},  // Yes
   });
+  // The options' Full screen switches the display and leaves the options on
+  // top, the pointer on the button: double-clicked, it switches once; so it
+  // does when the game got both presses in one frame, and when it got the
+  // second only as the switch ended, late by its clock. A click 350 ms after
+  // the last switches again.
+  const auto optionsHeld = HeldFor(Showing(OptionsShown, "title options top options"), 350);
+  add(DoubleClick(optionsHeld, kFullScreenX, kFullScreenY, 100));
+  add({{optionsHeld,
+        [](TPlatformImpl& impl) {
+          PostClick(impl, kFullScreenX, kFullScreenY);
+          PostClick(impl, kFullScreenX, kFullScreenY);
+        }},
+       {optionsHeld, ClickAt(kFullScreenX, kFullScreenY)},
+       {DisplaySwitchNotYetSeenBySample,
+        [this](TPlatformImpl& impl) {
+          *mFrameClock += 400;
+          PostClick(impl, kFullScreenX, kFullScreenY);
+        },
+        20000, 0},
+       {optionsHeld, ClickAt(kFullScreenX, kFullScreenY)},
+       {optionsHeld, kOptionsBack},
+       {TitleAlone, Press(0x1B)},
+       {QuitDialogShown, ClickAt(330, 348)}});  // Yes
   Quickly(steps);
   size_t reached = 0;
   mFrameClockMs = 16;
@@ -1613,6 +1641,10 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "hog room shown",
                                "hog room closed: title",
                                "menu options",
+                               "full screen on",
+                               "full screen off",
+                               "full screen on",
+                               "full screen off",
                                "options closed",
                                "quit dialog: yes"});
   EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 5u) << printed;
@@ -1624,6 +1656,8 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 3u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog miss"), 0u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: full screen on\n"), 2u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: full screen off\n"), 2u) << printed;
   ExpectNoScriptError(Log());
 }
 
@@ -1636,7 +1670,9 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
 // them, the pause screen and Escape's question dim them as they dim the
 // garden, and they come back with it. A key let go while Alt is held (its
 // key up never reaches the game) is pressed again at once: Alt's press
-// ended its repeats, so that press acts.
+// ended its repeats, so that press acts. Alt+M held past its first repeat,
+// which comes later than the repeats after it, mutes once, and Alt+M
+// again a moment later unmutes.
 namespace {
 
 // The steps of a key held down: its press, then `repeats` of the
@@ -1689,6 +1725,42 @@ std::vector<PlayStep> HeldKey(std::function<bool(TPlatformImpl&)> ready, std::ui
                      impl.Windows().PostInput({impl.MainWindow(), MessageId::kKeyUp, code, 0});
                    },
                    20000, 0});
+  return steps;
+}
+
+// Alt+M held as X repeats it, once `ready` holds: Alt's press, M's press,
+// M's first repeat 660 ms after it (the server's default delay), more
+// repeats 40 ms apart (system keys all, under Alt). With `altFirst`, Alt is
+// let go before M, and M repeats on without Alt until it is let go too;
+// otherwise M is let go under Alt (a key up the game does not see), then
+// Alt.
+std::vector<PlayStep> AltMHeld(std::function<bool(TPlatformImpl&)> ready, bool altFirst) {
+  const auto post = [](MessageId id, std::uintptr_t key, bool repeat, bool alt) {
+    return [=](TPlatformImpl& impl) {
+      host::window::KeyParam bits;
+      bits.previousDown = repeat ? 1 : 0;
+      bits.altDown = alt ? 1 : 0;
+      impl.Windows().PostInput({impl.MainWindow(), id, key, bits.Pack()});
+    };
+  };
+  const auto after = [](uint32_t ms) { return HeldFor([](TPlatformImpl&) { return true; }, ms); };
+  const auto repeatM = post(MessageId::kSysKeyDown, 'M', true, true);
+  std::vector<PlayStep> steps{{std::move(ready),
+                               [post](TPlatformImpl& impl) {
+                                 post(MessageId::kSysKeyDown, 0x12, false, true)(impl);
+                                 post(MessageId::kSysKeyDown, 'M', false, true)(impl);
+                               }},
+                              {after(660), repeatM, 20000, 0},
+                              {after(40), repeatM, 20000, 0}};
+  if (altFirst) {
+    steps.push_back({after(40), post(MessageId::kKeyUp, 0x12, true, false), 20000, 0});
+    for (int i = 0; i < 3; ++i)
+      steps.push_back({after(40), post(MessageId::kKeyDown, 'M', true, false), 20000, 0});
+    steps.push_back({after(40), post(MessageId::kKeyUp, 'M', true, false), 20000, 0});
+  } else {
+    steps.push_back({after(40), post(MessageId::kSysKeyUp, 'M', true, true), 20000, 0});
+    steps.push_back({after(40), post(MessageId::kKeyUp, 0x12, true, false), 20000, 0});
+  }
   return steps;
 }
 
@@ -1768,8 +1840,22 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
        {PathsDrawnOver(RoomAlone, 0), kRoomBack},
        {TitleAlone, Press('M', 'm')}});
   add(HeldKey(BoardAlone, 'R', 7, 'r', 0x10));  // one new deal
-  add({{HeldFor(BoardAlone, 300), kBoardBack},
-       {TitleAlone, Press(0x1B)},
+  add({{HeldFor(BoardAlone, 300), kBoardBack}});
+  // Alt+M held past the first repeat mutes once; Alt+M again, a moment
+  // after, unmutes; held with Alt let go first, it mutes once and its
+  // repeats without Alt are no M pressed on the title (no board).
+  const auto titleMuted = [](bool muted) {
+    return HeldFor(
+        [muted](TPlatformImpl& impl) {
+          return TitleAlone(impl) &&
+                 AskTheGame("return tostring(sound.IsSoundMuted())") == (muted ? "true" : "false");
+        },
+        200);
+  };
+  add(AltMHeld(TitleAlone, false));
+  add({{titleMuted(true), [](TPlatformImpl& impl) { PostAltKey(impl, 'M'); }}});
+  add(AltMHeld(titleMuted(false), true));
+  add({{titleMuted(true), Press(0x1B)},
        {QuitDialogShown, ClickAt(330, 348)}});  // Yes
   Quickly(steps);
   size_t reached = 0;
@@ -1785,12 +1871,14 @@ TEST_F(SamplePlayTest, AHeldKeyActsOnItsPressAndThePathsGoWithTheGarden) {
                                "paths shown",     "hog room shown",
                                "board dealt",     "match3 shown",
                                "board dealt",     "match3 closed",
-                               "quit dialog: yes"});
+                               "sound muted",     "sound on",
+                               "sound muted",     "quit dialog: yes"});
   EXPECT_EQ(CountOf(printed, "sample: board dealt"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: editor on"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: editor off"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 2u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: quit dialog: no"), 3u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: paths "), 5u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: sound "), 3u) << printed;
   ExpectNoScriptError(Log());
 }

@@ -26,9 +26,14 @@ local function Now() return platform and platform.GetTime and platform.GetTime()
 -- the screen before, which is gone or covered now. Each change also goes
 -- to the handlers in sample.onScreenShown (called with the layer on top),
 -- so that what belongs to a screen (the garden's paths) shows with it.
+-- The watch notes a switch of the display (full screen or a window) the
+-- same way, apart: it changes what is under the pointer, but not the
+-- screen the keys are for.
 local kSameInstantMs = 50
 sample.seenTop = nil
 sample.screenChangedAt = nil
+sample.seenFullScreen = nil
+sample.displayChangedAt = nil
 -- How many screens the watch has seen come (the level under every layer,
 -- which shows between two screens only for a moment, is none).
 sample.screensCome = 0
@@ -38,10 +43,20 @@ local function TopModal()
   return scene and scene.GetTopModal and scene.GetTopModal()
 end
 
+local function FullScreenNow()
+  return state ~= nil and state.IsFullScreen ~= nil and state.IsFullScreen()
+end
+
 function sample.WatchScreens()
   -- A release the watch comes after answered its click already.
   sample.unansweredRelease = false
   sample.answeredPress = nil
+  sample.watchedAt = Now()
+  local fullScreen = FullScreenNow()
+  if fullScreen ~= sample.seenFullScreen then
+    sample.seenFullScreen = fullScreen
+    sample.displayChangedAt = Now()
+  end
   local top = TopModal()
   if top == sample.seenTop then return end
   sample.seenTop = top
@@ -54,6 +69,13 @@ end
 function sample.ScreensJustChanged()
   if TopModal() ~= sample.seenTop then return true end
   return sample.screenChangedAt ~= nil and Now() - sample.screenChangedAt < kSameInstantMs
+end
+
+-- Whether the display switched a moment ago (or since the watch last
+-- looked).
+local function DisplayJustChanged()
+  if FullScreenNow() ~= sample.seenFullScreen then return true end
+  return sample.displayChangedAt ~= nil and Now() - sample.displayChangedAt < kSameInstantMs
 end
 
 -- How many screens have come, one the watch has not yet seen counted.
@@ -76,9 +98,17 @@ end
 -- a key pressed with Alt, or held when Alt went down, may have been let go
 -- unseen, so its next key down is a repeat only when it comes as a held
 -- key's repeats come, less than kRepeatGapMs after its last one (one let go
--- under Alt and pressed again is pressed anew). A key down of a held key
--- more than kRepeatWithinMs after its last one is a press, as no desktop
--- waits that long before it repeats.
+-- under Alt and pressed again is pressed anew). The one exception is a key
+-- pressed with Alt, Alt held ever since, that has not repeated yet (Alt+M
+-- held): its first repeat comes after the desktop's repeat delay (660 ms
+-- under X by default, longer than kRepeatGapMs), so a key down within
+-- kRepeatWithinMs of its press is that repeat. A player who lets the key go
+-- and presses it again before Alt is let go, within that time, gets one
+-- press. A key pressed under Alt and still held when Alt is let go goes on
+-- repeating without Alt: its next key down with Alt (Alt pressed again) is
+-- a press, so that Alt+M, Alt+M is two presses however quick. A key down
+-- of a held key more than kRepeatWithinMs after its last one is a press,
+-- as no desktop waits that long before it repeats.
 --
 -- It also notes whether the key came in the same instant as a change of
 -- the screens (sample.ScreensJustChanged, a click's command that opened or
@@ -106,8 +136,11 @@ sample.keyTracker = {
     sample.keyInSameInstant = changed and not (resumed and sample.TopLayer() == resumed.over)
     local now = Now()
     local held = sample.keysHeld[key]
-    if held then
-      local within = held.unseenRelease and kRepeatGapMs or kRepeatWithinMs
+    if held and held.altLetGo and alt then
+      sample.keyRepeated = false
+    elseif held then
+      local waitsForItsFirstRepeat = held.pressedUnderAlt and not held.repeated
+      local within = (held.unseenRelease and not waitsForItsFirstRepeat) and kRepeatGapMs or kRepeatWithinMs
       sample.keyRepeated = now - held.at < within
     else
       sample.keyRepeated = false
@@ -122,14 +155,29 @@ sample.keyTracker = {
     end
     held = sample.keysHeld[key] or {}
     held.at = now
+    held.repeated = sample.keyRepeated
+    held.altLetGo = nil
     -- Repeating without Alt: its release will be seen.
     if sample.keyRepeated and not alt then held.unseenRelease = nil end
     -- Pressed with Alt: its release is a system key.
-    if alt and not sample.keyRepeated then held.unseenRelease = true end
+    if alt and not sample.keyRepeated then
+      held.unseenRelease = true
+      held.pressedUnderAlt = true
+    elseif not alt then
+      held.pressedUnderAlt = nil
+    end
     sample.keysHeld[key] = held
   end,
   onkeyup = function(key)
     sample.keysHeld[key] = nil
+    -- Alt let go: a key pressed under it and still held repeats on
+    -- without Alt; its next key down with Alt is pressed anew (Alt+M again).
+    if key == kAltKey then
+      for _, held in pairs(sample.keysHeld) do
+        if held.pressedUnderAlt then held.altLetGo = true end
+        held.pressedUnderAlt = nil
+      end
+    end
   end,
 }
 
@@ -164,8 +212,29 @@ end
 -- Never more than that one press of a gesture: the press after it acts, as
 -- does every press kDoubleClickMs or more after the last one, or at another
 -- place.
+--
+-- A command that switched the display (the options' "Full screen") changed
+-- the screen as well, though the same layer stays on top: the pointer
+-- stays over the same point of the game, over the same button, and a
+-- double click there would switch the display back. So the second press
+-- of that double click is left unanswered too; so is one the game gets
+-- later by its clock but in the same instant as the switch ended (a switch
+-- takes a while, the screen dark meanwhile). A second press the game took
+-- before the first press's command ran (a busy frame that got both) goes
+-- on the gesture all the same: its click's command does nothing once the
+-- first one switched the display.
 local kDoubleClickMs = 300
 local kDoubleClickDistance = 4
+
+-- Whether the press being handled may have been made less than
+-- kDoubleClickMs after `last`: the game takes the presses made in a frame
+-- at the start of the next one, so the press came after the frame before
+-- this one began (the watch runs in every frame). Frames are slow right
+-- after a switch of the display, and the clock at the press's handling
+-- counts them.
+local function MadeWithinADoubleClick(last)
+  return sample.watchedAt ~= nil and sample.watchedAt - last.at < kDoubleClickMs
+end
 sample.lastPress = nil
 sample.unansweredRelease = false
 -- The press being answered (its press, then its release), until the next
@@ -190,8 +259,16 @@ sample.mouseTracker = {
     local goesOn = last ~= nil and last.commanded and
         (now - last.at < kDoubleClickMs or firstScreenSince) and
         math.abs(x - last.x) <= kDoubleClickDistance and math.abs(y - last.y) <= kDoubleClickDistance
-    local unanswered = goesOn and not last.unanswered and last.top ~= top
+    local switched = last ~= nil and last.switchedDisplay
+    if switched and not goesOn then
+      goesOn = last.commanded and (DisplayJustChanged() or MadeWithinADoubleClick(last)) and
+          math.abs(x - last.x) <= kDoubleClickDistance and math.abs(y - last.y) <= kDoubleClickDistance
+    end
+    local unanswered = goesOn and not last.unanswered and (last.top ~= top or switched)
     sample.lastPress = { at = now, x = x, y = y, top = top, unanswered = unanswered, screensCome = come }
+    -- The press before it on the same gesture, which this one's command
+    -- gives way to if that press's command switches the display.
+    if goesOn and not unanswered and not last.unanswered then sample.lastPress.earlier = last end
     sample.answeredPress = sample.lastPress
   end,
   onmouseup = function()
@@ -393,20 +470,31 @@ end
 -- that another gesture has closed or covered since (a key's command that
 -- ran first, the first click of a double click that closed the screen)
 -- does nothing. The click of a press a double click left unanswered (see
--- the mouse tracker) queues nothing.
+-- the mouse tracker) queues nothing; a click's command that switches the
+-- display is noted on its press, and the command of the next press on that
+-- gesture, queued before it ran, does nothing then.
 function _InjectCommand(command)
   if sample.unansweredRelease then
     sample.unansweredRelease = false
     return
   end
-  if sample.answeredPress then
-    sample.answeredPress.commanded = true
+  local press = sample.answeredPress
+  if press then
+    press.commanded = true
     sample.answeredPress = nil
   end
   local layer = scene and scene.GetTopModal and scene.GetTopModal()
   table.insert(gCommandQueue, function()
     if layer and not (layer.Exists() and scene.GetTopModal() == layer) then return end
-    return command()
+    local earlier = press and press.earlier
+    if earlier then press.earlier = nil end
+    if earlier and earlier.switchedDisplay then
+      press.unanswered = true
+      return
+    end
+    local fullScreen = FullScreenNow()
+    command()
+    if press and FullScreenNow() ~= fullScreen then press.switchedDisplay = true end
   end)
 end
 
@@ -429,7 +517,9 @@ function _RunScript(path)
   -- Loaded, then called from Lua (not through dofile), so that the script
   -- may wait in DoModal or Yield.
   local chunk, message = loadfile(path)
-  if not chunk then error(message) end
+  -- The loader's message names the file and its line: raised as it is,
+  -- without this function's place before it.
+  if not chunk then error(message, 0) end
   chunk()
 end
 

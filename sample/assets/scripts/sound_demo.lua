@@ -3,7 +3,8 @@
 -- group -1 given after its name: the player's mute holds for it, the
 -- effects level does not); the title plays its theme, the garden
 -- cross-fades to its own and queues two voice-over lines one after the
--- other; every mouse click plays a click effect; Alt+M mutes and unmutes.
+-- other; every mouse click plays a click effect; Alt+M mutes and unmutes
+-- (once a press).
 -- The levels and the mute switch are the player's preferences, so they hold
 -- across runs.
 sampleSound = {}
@@ -33,7 +34,9 @@ sampleSound.input = {
     sound.PlaySFX("sounds/click.ogg", false)
   end,
   onkeydown = function(key, shift, ctrl, alt)
-    if key == kKeyM and sample.HotKey(ctrl, alt, { alt = true }) then
+    -- On the press: a held Alt+M switches once, not on every repeat (two
+    -- switches would leave the sound as it was).
+    if key == kKeyM and sample.KeyPressed() and sample.HotKey(ctrl, alt, { alt = true }) then
       sound.ToggleSoundMute()
       if sound.IsSoundMuted() then
         sample.note("sound muted")
