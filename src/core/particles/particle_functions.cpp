@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/math/random.h"
+#include "base/text/number_text.h"
 
 namespace {
 
@@ -329,7 +330,8 @@ bool FDebug::Evaluate(TParticleContext&, TParticleFrame& frame) {
     text += "(";
     for (uint8_t i = 0; i < frame.ArgWidth(k); ++i) {
       if (i > 0) text += ",";
-      text += TString::Format("%f", static_cast<double>(frame.Arg(k)[i])).CStr();
+      // Always a "." for the point: a comma separates the values.
+      text += base::PrintfNumberText(frame.Arg(k)[i], 'f', 6);
     }
     text += ") ";
   }

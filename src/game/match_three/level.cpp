@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/text/number_text.h"
 #include "core/platform/xml/xml_content.h"
 #include "core/platform/xml/xml_located_document.h"
 #include "core/platform/xml/xmlnode.h"
@@ -282,7 +283,7 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     mWildFrequency = frequency > 0.0f ? std::min(frequency, 1.0f) : 0.0f;
     if (!IsPlainNumber(std::string_view(text.CStr(), text.Length())))
       unknown("<wild_frequency>", text, "a number",
-              TString::Format("%g", static_cast<double>(mWildFrequency)));
+              base::PrintfNumberText(mWildFrequency, 'g', 6).c_str());
   } else if (element == "min_pieces") {
     mMinimumPieces = integer("<min_pieces>", text);
     warnNegative(mMinimumPieces, "<min_pieces>", scriptsGet(mMinimumPieces));

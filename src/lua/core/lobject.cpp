@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "base/text/number_text.h"
 #include "lua/core/ldo.h"
 #include "lua/core/lmem.h"
 #include "lua/core/lstate.h"
@@ -95,47 +97,18 @@ int luaO_rawequalObj(const TObject* t1, const TObject* t2) {
     }
 }
 
-// Length of the longest prefix of s that is a decimal number in the form the
-// language accepts: [+-] digits [. digits] [(e|E) [+-] digits], or with the
-// digits before the point left out. Hexadecimal forms, "inf" and "nan" are
-// not numbers here, whatever the C library's strtod would say.
-static size_t decimalPrefix(const char* s) {
-    const char* p = s;
-    if (*p == '+' || *p == '-') p++;
-    const char* digits = p;
-    while (isdigit(cast(unsigned char, *p))) p++;
-    bool any = p > digits;
-    if (*p == '.') {
-        const char* frac = ++p;
-        while (isdigit(cast(unsigned char, *p))) p++;
-        any = any || p > frac;
-    }
-    if (!any) return 0;
-    if (*p == 'e' || *p == 'E') {
-        const char* e = p + 1;
-        if (*e == '+' || *e == '-') e++;
-        if (isdigit(cast(unsigned char, *e))) {
-            while (isdigit(cast(unsigned char, *e))) e++;
-            p = e;
-        }
-    }
-    return cast(size_t, p - s);
-}
-
+// A number in the form the language accepts: [+-] digits [. digits]
+// [(e|E) [+-] digits], or with the digits before the point left out, read
+// with "." as the point whatever the C library's locale says: a script that
+// sets the desktop's locale must not change what its numerals and number
+// strings mean. Hexadecimal forms, "inf" and "nan" are not numbers here.
 int luaO_str2d(const char* s, lua_Number* result) {
     const char* p = s;
     while (isspace(cast(unsigned char, *p))) p++;
-    size_t n = decimalPrefix(p);
-    if (n == 0) return 0;  // no conversion
-    char small[64];
+    const std::string_view text(p);
     lua_Number res;
-    if (n < sizeof(small)) {
-        memcpy(small, p, n);
-        small[n] = '\0';
-        res = strtod(small, NULL);
-    } else {
-        res = strtod(p, NULL);  // the validated prefix is exactly what strtod reads
-    }
+    size_t n = base::ReadNumberText(text, res);
+    if (n == 0) return 0;  // no conversion
     const char* endptr = p + n;
     while (isspace(cast(unsigned char, *endptr))) endptr++;
     if (*endptr != '\0') return 0;  // invalid trailing characters?

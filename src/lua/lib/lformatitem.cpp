@@ -1,9 +1,13 @@
 #include "lua/lib/lformatitem.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+
+#include "base/text/number_text.h"
 
 namespace lua::lib {
 namespace {
@@ -315,6 +319,29 @@ bool FastFloatBody(char conversion, int precision, double a, Emit emit) {
     }
 }
 
+// The alternative form ('#') of %e, %f and %g (lower case): a point even
+// where no digit follows it, and for %g the trailing zeros kept. %g is %e
+// with precision P - 1 when that item's exponent X is below -4 or at least
+// P, else %f with precision P - 1 - X.
+std::string AlternativeFloatBody(char conversion, int precision, double a) {
+    std::string body;
+    if (conversion == 'g') {
+        int digits = precision == 0 ? 1 : precision;
+        std::string scientific = base::PrintfNumberText(a, 'e', digits - 1);
+        size_t letter = scientific.find('e');
+        int exponent = 0;
+        const char* first = scientific.data() + letter + 1;
+        if (*first == '+') first++;
+        std::from_chars(first, scientific.data() + scientific.size(), exponent);
+        body = exponent >= -4 && exponent < digits ? base::PrintfNumberText(a, 'f', digits - 1 - exponent)
+                                                   : std::move(scientific);
+    } else {
+        body = base::PrintfNumberText(a, conversion, precision);
+    }
+    if (body.find('.') == std::string::npos) body.insert(std::min(body.find('e'), body.size()), 1, '.');
+    return body;
+}
+
 }  // namespace
 
 size_t FormatSigned(const FormatSpec& item, int32_t value, char* out) {
@@ -378,26 +405,22 @@ size_t FormatFloat(const FormatSpec& item, double value, char* out) {
     }
     double a = std::fabs(value);
     int precision = item.precision >= 0 ? item.precision : 6;
-    size_t length = 0;
-    bool fast = FastFloatBody(item.conversion, precision, a, [&](size_t body_len, auto write_body) {
-        length = Layout(item, &sign, sign_len, 0, body_len, item.zero, out, write_body);
-    });
-    if (fast) return length;
-
-    std::chars_format format = std::chars_format::general;
-    if (item.conversion == 'e' || item.conversion == 'E')
-        format = std::chars_format::scientific;
-    else if (item.conversion == 'f')
-        format = std::chars_format::fixed;
-    char body[kMaxFormatItem];
-    auto [end, error] = std::to_chars(body, body + sizeof body, a, format, precision);
-    size_t body_len = error == std::errc() ? static_cast<size_t>(end - body) : 0;
-    if (upper) {
-        for (size_t i = 0; i < body_len; i++)
-            if (body[i] == 'e') body[i] = 'E';
+    if (!item.alt) {
+        size_t length = 0;
+        bool fast = FastFloatBody(item.conversion, precision, a, [&](size_t body_len, auto write_body) {
+            length = Layout(item, &sign, sign_len, 0, body_len, item.zero, out, write_body);
+        });
+        if (fast) return length;
     }
-    return Layout(item, &sign, sign_len, 0, body_len, item.zero, out,
-                  [&](char* p) { memcpy(p, body, body_len); });
+    char conversion = upper ? static_cast<char>(item.conversion - 'A' + 'a') : item.conversion;
+    std::string body =
+        item.alt ? AlternativeFloatBody(conversion, precision, a) : base::PrintfNumberText(a, conversion, precision);
+    if (upper) {
+        for (char& c : body)
+            if (c == 'e') c = 'E';
+    }
+    return Layout(item, &sign, sign_len, 0, body.size(), item.zero, out,
+                  [&](char* p) { memcpy(p, body.data(), body.size()); });
 }
 
 }  // namespace lua::lib

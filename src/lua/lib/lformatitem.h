@@ -1,8 +1,10 @@
 // Formatting of one string.format item without the C library's printf: the
 // conversions %d %i %o %u %x %X %c %s %e %E %f %g %G with their flags, width and
-// precision, written byte for byte as printf writes them in the C locale.
-// Floating values use exact integer arithmetic where it reaches and std::to_chars
-// elsewhere; both give the digits printf gives.
+// precision, written byte for byte as printf writes them in the C locale,
+// whatever locale the process has set: a number's text always has "." as its
+// point, so that the language reads it back. Floating values use exact integer
+// arithmetic where it reaches and std::to_chars elsewhere; both give the digits
+// printf gives.
 #ifndef LUA_LIB_LFORMATITEM_H
 #define LUA_LIB_LFORMATITEM_H
 
@@ -40,12 +42,7 @@ size_t FormatChar(const FormatSpec& item, int32_t value, char* out);
 // keeps len below 100 unless the item has a precision.
 size_t FormatText(const FormatSpec& item, const char* text, size_t len, char* out);
 
-// Whether FormatFloat handles item: all but the alternative form ('#').
-inline bool CanFormatFloat(const FormatSpec& item) {
-    return !item.alt;
-}
-
-// %e, %E, %f, %g and %G of an item CanFormatFloat accepts.
+// %e, %E, %f, %g and %G.
 size_t FormatFloat(const FormatSpec& item, double value, char* out);
 
 }  // namespace lua::lib

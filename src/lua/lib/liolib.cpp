@@ -18,6 +18,7 @@
 #include <string>
 
 #include "base/bytes/byte_order.h"
+#include "base/text/number_text.h"
 #include "base/text/utf.h"
 #include "lua/lauxlib.h"
 #include "lua/lib/lfileresult.h"
@@ -324,7 +325,9 @@ bool TestEof(lua_State* L, Reader& r) {
 
 // Reads a decimal number the way scanf's "%lf" does for decimal text: white
 // space, an optional sign, digits with an optional point, an optional
-// exponent. Hexadecimal forms, "inf" and "nan" are not numbers here.
+// exponent. The point is "." whatever the C library's locale says, as in
+// the language's own numerals. Hexadecimal forms, "inf" and "nan" are not
+// numbers here.
 bool ReadNumber(lua_State* L, Reader& r) {
     std::string text;
     int c;
@@ -354,7 +357,9 @@ bool ReadNumber(lua_State* L, Reader& r) {
         lua_pushnil(L);  // the place of the result, like every other failed read
         return false;
     }
-    lua_pushnumber(L, strtod(text.c_str(), nullptr));
+    lua_Number value = 0;
+    base::ReadNumberText(text, value);
+    lua_pushnumber(L, value);
     return true;
 }
 

@@ -21,7 +21,6 @@ namespace {
 
 using lua::hexDigitValue;
 using lua::simpleEscapeCharacter;
-using lua::lib::CanFormatFloat;
 using lua::lib::CheckInt;
 using lua::lib::FormatChar;
 using lua::lib::FormatFloat;
@@ -1145,25 +1144,6 @@ private:
     char block_[kBlockSize];
 };
 
-// Formats one value with the C library, for the forms FormatFloat leaves out.
-// item_start is the `%' of the conversion item, item_end its conversion letter.
-void AddPrintfFormatted(FormatOutput* out, const char* item_start, const char* item_end, double value) {
-    char form[kMaxFormat + 1];
-    size_t len = static_cast<size_t>(item_end - item_start) + 1;
-    memcpy(form, item_start, len);
-    form[len] = '\0';
-    char* item = out->ItemSpace();
-    int n = snprintf(item, kMaxFormatItem, form, value);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < kMaxFormatItem) {
-        out->Commit(static_cast<size_t>(n));
-        return;
-    }
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    snprintf(big.data(), big.size(), form, value);
-    out->Add(big.data(), static_cast<size_t>(n));
-}
-
 // Format items read their arguments by index while the buffer keeps its
 // pieces on the stack above them: an index past the last argument must report
 // the missing value instead of reading a piece.
@@ -1195,7 +1175,6 @@ int str_format(lua_State* L) {
             strfrmt = next;
             continue;
         }
-        const char* item_start = strfrmt;
         if (*++strfrmt == '%') {
             out.AddChar(*strfrmt++);  // %%
             continue;
@@ -1205,7 +1184,7 @@ int str_format(lua_State* L) {
         arg++;
         FormatSpec item;
         strfrmt = ScanFormat(L, strfrmt, &item);
-        const char* item_end = strfrmt++;
+        strfrmt++;
         switch (item.conversion) {
             case 'c': {
                 lua_Number d = CheckFormatNumber(L, arg, top);
@@ -1232,10 +1211,7 @@ int str_format(lua_State* L) {
             case 'g':
             case 'G': {
                 double d = CheckFormatNumber(L, arg, top);
-                if (CanFormatFloat(item))
-                    out.Commit(FormatFloat(item, d, out.ItemSpace()));
-                else
-                    AddPrintfFormatted(&out, item_start, item_end, d);
+                out.Commit(FormatFloat(item, d, out.ItemSpace()));
                 break;
             }
             case 'q':

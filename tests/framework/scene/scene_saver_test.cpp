@@ -8,6 +8,7 @@
 #include "lua/lauxlib.h"
 #include "lua/lua.h"
 #include "lua/lualib.h"
+#include "support/decimal_comma_locale.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ class SceneSaverTest : public ::testing::Test {
   std::string Save(VSceneNode& node, int depth = -1, bool pretty = false, int precision = -1) {
     return VSceneSaver(names).SaveNode(node, depth, {pretty, precision});
   }
+  void ExpectSavedTreeToReadBack();
 
   VSceneTypeNames names;
 };
@@ -71,20 +73,25 @@ TEST_F(SceneSaverTest, WritesOnlyChangedValuesInTheDeclarationShape) {
   EXPECT_EQ(Save(*VSceneNode::CreateFromFactory(&VSceneNode::Create)), "SceneNode{};");
 }
 
-TEST_F(SceneSaverTest, NumbersFollowPrecisionAndNonFiniteValuesStayReadable) {
+// The numbers and the tree below read back as written whatever the locale:
+// the text is Lua, whose point is "." in every locale.
+void ExpectNumbersToFollowPrecision() {
   struct Case {
     double value;
     int precision;
     const char* text;
-  } cases[] = {{2.0, -1, "2"},      {2.25, 2, "2.25"},   {2.25, 0, "2"},
-               {0.5, -1, "0.500000"}, {-3.0, 4, "-3"},   {1e20, -1, "100000002004087734272"},
-               {INFINITY, -1, "(1/0)"}, {-INFINITY, -1, "(-1/0)"}, {NAN, -1, "(0/0)"}};
+  } cases[] = {{2.0, -1, "2"},          {2.25, 2, "2.25"},
+               {2.25, 0, "2"},          {0.5, -1, "0.500000"},
+               {-3.0, 4, "-3"},         {1e20, -1, "100000002004087734272"},
+               {-0.0, -1, "0"},         {-0.375, 2, "-0.38"},
+               {INFINITY, -1, "(1/0)"}, {-INFINITY, -1, "(-1/0)"},
+               {NAN, -1, "(0/0)"}};
   for (const Case& c : cases) {
     EXPECT_EQ(SceneTextWriter::FormatNumber(c.value, c.precision), c.text) << c.value;
   }
 }
 
-TEST_F(SceneSaverTest, SavedTreeReadsBackAsEqualValues) {
+void SceneSaverTest::ExpectSavedTreeToReadBack() {
   auto root = std::make_shared<V2DNode>();
   root->SetMatrix(5, -7, 2, 3, 0.5f);
   root->SetName("root");
@@ -108,6 +115,19 @@ TEST_F(SceneSaverTest, SavedTreeReadsBackAsEqualValues) {
             "2,3,0.5");
   EXPECT_EQ(reader.Eval("table.concat(saved.source, ',') .. ';' .. table.concat(saved[1].tint, ',')"),
             "1,2,30,40;1,0,0,1");
+}
+
+TEST_F(SceneSaverTest, NumbersFollowPrecisionAndNonFiniteValuesStayReadable) {
+  ExpectNumbersToFollowPrecision();
+}
+
+TEST_F(SceneSaverTest, SavedTreeReadsBackAsEqualValues) { ExpectSavedTreeToReadBack(); }
+
+TEST_F(SceneSaverTest, NumbersAndTheSavedTreeAreAsWrittenWhereTheLocaleHasADecimalComma) {
+  const test_support::DecimalCommaLocale comma;
+  if (comma.Name() == nullptr) GTEST_SKIP() << comma.kMissing;
+  ExpectNumbersToFollowPrecision();
+  ExpectSavedTreeToReadBack();
 }
 
 TEST_F(SceneSaverTest, EmbeddedStringsReadBackUnchangedAndNeverRunCode) {

@@ -1,5 +1,5 @@
-// The string.format item writer against the C library's printf: every
-// conversion with every flag combination over a spread of widths, precisions
+// The string.format item writer against the C library's printf in the C
+// locale: every conversion with every flag combination over a spread of widths, precisions
 // and values chosen for their rounding, exponents and special cases, plus a
 // seeded sweep of arbitrary doubles.
 #include <gmock/gmock.h>
@@ -90,11 +90,43 @@ TEST(FormatItemTest, FloatsMatchPrintf) {
     for (double magnitude : kSpecialDoubles)
         for (double value : {magnitude, -magnitude})
             for (char conversion : std::string("eEfgG"))
-                for (unsigned flags = 0; flags < 16; flags++)  // '#' has a separate path
+                for (unsigned flags = 0; flags < 32; flags++)
                     for (int width : {0, 9, 40})
-                        for (int precision : {-1, 0, 1, 2, 3, 6, 10, 14, 17, 18, 19, 20, 40, 99})
-                            comparison.Check(SpecOf(conversion, flags, width, precision), value, FormatFloat);
+                        for (int precision : {-1, 0, 1, 2, 3, 6, 10, 14, 17, 18, 19, 20, 40, 99}) {
+                            FormatSpec item = SpecOf(conversion, flags, width, precision);
+                            if (item.alt && magnitude == 999999.5 && (conversion == 'g' || conversion == 'G'))
+                                continue;  // the C library's fault, below
+                            comparison.Check(item, value, FormatFloat);
+                        }
     EXPECT_THAT(comparison.mismatches, IsEmpty());
+}
+
+// The alternative form keeps the point and, for %g, every trailing zero, also
+// where rounding carries into one more digit and the item turns to the
+// exponent form ("%#g" of 999999.5); there the C library's printf drops the
+// zeros ("1.e+06"), which the C standard does not allow.
+TEST(FormatItemTest, AlternativeFormKeepsItsPointAndZeros) {
+    struct Case {
+        char conversion;
+        int precision;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {'g', -1, 999999.5, "1.00000e+06"},
+        {'G', 3, 999.5, "1.00E+03"},
+        {'g', 2, 99.5, "1.0e+02"},
+        {'g', -1, 0.0, "0.00000"},
+        {'g', -1, 1e5, "100000."},
+        {'g', 0, 7.0, "7."},
+        {'f', 0, 2.0, "2."},
+        {'e', 0, 3.0, "3.e+00"},
+    };
+    for (const Case& c : cases) {
+        FormatSpec item = SpecOf(c.conversion, 16, 0, c.precision);
+        char out[kMaxFormatItem];
+        EXPECT_EQ(std::string(out, FormatFloat(item, c.value, out)), c.text) << FormOf(item) << " of " << c.value;
+    }
 }
 
 TEST(FormatItemTest, ArbitraryFloatsMatchPrintf) {
@@ -120,7 +152,7 @@ TEST(FormatItemTest, ArbitraryFloatsMatchPrintf) {
         char conversion = "eEfgG"[random() % 5];
         int precision = static_cast<int>(random() % 24) - 1;
         int width = random() % 2 == 0 ? 0 : static_cast<int>(random() % 30);
-        comparison.Check(SpecOf(conversion, static_cast<unsigned>(random() % 16), width, precision), value,
+        comparison.Check(SpecOf(conversion, static_cast<unsigned>(random() % 32), width, precision), value,
                          FormatFloat);
     }
     EXPECT_THAT(comparison.mismatches, IsEmpty());

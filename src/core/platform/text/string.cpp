@@ -1,19 +1,17 @@
 #include "core/platform/text/string.h"
 
-#include <locale.h>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cfloat>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "base/text/number_text.h"
 #include "core/platform/text/dll_collate_handler.h"
 
 namespace {
@@ -181,64 +179,20 @@ int TString::ToInt() const {
   return static_cast<int>(std::min<unsigned long long>(magnitude, INT_MAX));
 }
 
-namespace {
-
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Where the longest number of the C rule that starts at `p` (after its sign)
-// ends, or `p` when none starts there: decimal digits with an optional
-// fraction and exponent, or a hexadecimal float ("0x" digits, an optional
-// fraction, an optional binary exponent "p").
-const char* NumberEnd(const char* p) {
-  const bool hex = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
-                   (IsHexDigit(p[2]) || (p[2] == '.' && IsHexDigit(p[3])));
-  bool (*const digit)(char) = hex ? IsHexDigit : IsDigit;
-  const char* start = p;
-  if (hex) p += 2;
-  const char* digits = p;
-  while (digit(*p)) ++p;
-  bool any = p != digits;
-  if (*p == '.') {
-    const char* fraction = ++p;
-    while (digit(*p)) ++p;
-    any = any || p != fraction;
-  }
-  if (!any) return start;
-  const char exponent = hex ? 'p' : 'e';
-  if (*p == exponent || *p == exponent - 'a' + 'A') {
-    const char* q = p + 1;
-    if (*q == '+' || *q == '-') ++q;
-    if (IsDigit(*q)) {
-      while (IsDigit(*q)) ++q;
-      p = q;
-    }
-  }
-  return p;
-}
-
-}  // namespace
-
 float TString::ToFloat() const {
   // The number the C library's atof reads at the start of the text:
   // [blanks][sign] then decimal digits[.digits][e[sign]digits], or a
   // hexadecimal float 0x hexdigits[.hexdigits][p[sign]digits] (0x0.8p0 is
-  // 0.5), with "." as the decimal point. "inf" and "nan" read as 0: the
+  // 0.5), with "." as the decimal point whatever the locale, so that a
+  // script changing the locale cannot change what settings and data files
+  // mean. Read straight to the nearest float: the text of the largest float
+  // lies, as a double, a little above it. "inf" and "nan" read as 0: the
   // game's numbers are finite.
   const char* p = CStr();
   while (IsSpace(*p)) ++p;
-  const char* begin = p;
-  if (*p == '+' || *p == '-') ++p;
-  const char* end = NumberEnd(p);
-  if (end == p) return 0.0f;
-  // Read in the "C" locale, so that a script changing the locale cannot
-  // change what settings and data files mean.
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  const std::string number(begin, end);
-  const double value = cLocale ? strtod_l(number.c_str(), nullptr, cLocale) : std::strtod(number.c_str(), nullptr);
-  if (std::fabs(value) > FLT_MAX) return value < 0 ? -HUGE_VALF : HUGE_VALF;
-  return static_cast<float>(value);
+  float value = 0.0f;
+  base::ReadNumberText(p, value, base::NumberForms::kDecimalOrHexadecimal);
+  return value;
 }
 
 // ---- search ---------------------------------------------------------------

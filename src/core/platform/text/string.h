@@ -57,7 +57,8 @@ class TString {
   int ToInt() const;
   // The number atof reads at the start: decimal, or a hexadecimal float
   // ("0x0.8p0" is 0.5), with "." as the decimal point whatever the locale;
-  // "inf" and "nan" read as 0. Narrowed to float.
+  // "inf" and "nan" read as 0. Read to the nearest float, an infinity past
+  // the range.
   float ToFloat() const;
 
   // Search: index of the match, or -1.

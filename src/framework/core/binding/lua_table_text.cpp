@@ -1,12 +1,11 @@
 #include "framework/core/binding/lua_table_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -74,18 +73,13 @@ std::string LongQuote(const std::string& text) {
 std::string NumberText(double value, int precision) {
   const float f = static_cast<float>(value);
   if (!std::isfinite(f)) return "0";
-  char buffer[96];
-  if (f == std::trunc(f)) {
-    if (f >= -2147483648.0f && f < 2147483648.0f) {
-      std::snprintf(buffer, sizeof buffer, "%i", static_cast<int32_t>(f));
-    } else {
-      std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(f));
-    }
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%0.*f", std::clamp(precision, 0, kMaxPrecision),
-                  static_cast<double>(f));
-  }
-  return buffer;
+  // Whole numbers as their digits (a zero as "0", never "-0"), others to
+  // the precision; with a "." whatever the locale, since the text is read
+  // back.
+  if (f == std::trunc(f))
+    return base::PrintfNumberText(f == 0 ? 0.0 : static_cast<double>(f), 'f', 0);
+  return base::PrintfNumberText(static_cast<double>(f), 'f',
+                                std::clamp(precision, 0, kMaxPrecision));
 }
 
 std::string ScalarText(lua_State* L, int index, int precision, bool longStrings) {
@@ -476,30 +470,15 @@ struct OpenTable {
 // precision, as such saves always read. False for a token that is no plain
 // decimal (no hexadecimal, no "inf" or "nan").
 bool ReadNumber(const std::string& token, double* value) {
-  const char* begin = token.data();
-  const char* end = begin + token.size();
-  const size_t exponent = token.find_first_of("eE");
-  if (exponent != std::string::npos) {
-    const auto result = std::from_chars(begin, end, *value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-      // Beyond the range: an infinity when the exponent is positive, else
-      // (too small to hold) a zero, each with the token's sign.
-      const bool negative = token[0] == '-';
-      const bool large = exponent + 1 < token.size() && token[exponent + 1] != '-';
-      *value = large ? HUGE_VAL : 0.0;
-      if (negative) *value = -*value;
-      return true;
-    }
-    return result.ec == std::errc() && std::isfinite(*value);
-  }
-  if (token.find('.') == std::string::npos) {
-    const auto result = std::from_chars(begin, end, *value, std::chars_format::general);
-    return result.ec == std::errc() && std::isfinite(*value);
-  }
+  if (token.empty() || token[0] == '+') return false;  // Lua has no plus sign
+  if (token.find_first_of("eE") != std::string::npos)
+    return base::ReadNumberText(token, *value) != 0;
+  if (token.find('.') == std::string::npos)
+    return base::ReadNumberText(token, *value) != 0 && std::isfinite(*value);
   float single = 0;
-  const auto result = std::from_chars(begin, end, single, std::chars_format::general);
+  if (base::ReadNumberText(token, single) == 0 || !std::isfinite(single)) return false;
   *value = single;
-  return result.ec == std::errc() && std::isfinite(single);
+  return true;
 }
 
 // Reads an escape after a backslash inside quotes; advances `i` past it.

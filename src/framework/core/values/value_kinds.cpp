@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text/number_text.h"
 #include "core/platform/script/lua_values.h"
 #include "core/platform/xml/xmlnode.h"
 #include "framework/core/binding/lua_table.h"
@@ -132,8 +133,8 @@ float VNumberValue::AddNumber(float delta, bool save) {
 }
 
 TString VNumberValue::ToText() {
-  return TString::Format("%s = VNumberValue( %0.4f )", LuaQuoteString(GetLocalName()).CStr(),
-                         static_cast<double>(GetNumber(true)));
+  return TString::Format("%s = VNumberValue( %s )", LuaQuoteString(GetLocalName()).CStr(),
+                         base::PrintfNumberText(GetNumber(true), 'f', 4).c_str());
 }
 
 // Strings.
@@ -325,9 +326,11 @@ void VColorValue::SetColor(const TLuaColor& color, bool save) {
 }
 
 TString VColorValue::ToText() {
-  return TString::Format("%s = VColorValue( %f, %f, %f, %f )", LuaQuoteString(GetLocalName()).CStr(),
-                         static_cast<double>(mValue.r), static_cast<double>(mValue.g), static_cast<double>(mValue.b),
-                         static_cast<double>(mValue.a));
+  const auto channel = [](float c) { return base::PrintfNumberText(c, 'f', 6); };
+  return TString::Format("%s = VColorValue( %s, %s, %s, %s )",
+                         LuaQuoteString(GetLocalName()).CStr(), channel(mValue.r).c_str(),
+                         channel(mValue.g).c_str(), channel(mValue.b).c_str(),
+                         channel(mValue.a).c_str());
 }
 
 // Tables.

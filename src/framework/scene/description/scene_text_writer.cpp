@@ -1,9 +1,10 @@
 #include "framework/scene/description/scene_text_writer.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
+#include "base/text/number_text.h"
 #include "core/platform/script/lua_values.h"
 #include "framework/core/binding/lua_table.h"
 #include "framework/core/binding/lua_table_text.h"
@@ -149,15 +150,12 @@ std::string SceneTextWriter::FormatNumber(double value, int precision) {
   // Non-finite values are written as expressions that evaluate to them.
   if (std::isnan(f)) return "(0/0)";
   if (std::isinf(f)) return f > 0 ? "(1/0)" : "(-1/0)";
-  char buf[64];
-  if (f == std::trunc(f) && std::fabs(f) < 2147483648.0f) {
-    std::snprintf(buf, sizeof buf, "%i", static_cast<int>(f));
-  } else if (f == std::trunc(f)) {
-    std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(f));
-  } else {
-    std::snprintf(buf, sizeof buf, "%0.*f", precision < 0 ? 6 : std::min(precision, 30),
-                  static_cast<double>(f));
-  }
-  return buf;
+  // Whole numbers as their digits (a zero as "0", never "-0"), others to
+  // the precision; with a "." whatever the locale, since the text is read
+  // back as Lua.
+  if (f == std::trunc(f))
+    return base::PrintfNumberText(f == 0 ? 0.0 : static_cast<double>(f), 'f', 0);
+  return base::PrintfNumberText(static_cast<double>(f), 'f',
+                                precision < 0 ? 6 : std::min(precision, 30));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -173,7 +174,7 @@ TEST(TStringTest, ToIntReadsLikeAtoiWithinTheIntRange) {
 }
 
 // The number the C library's atof reads at the start of the text, decimal
-// or hexadecimal; "inf" and "nan" read as 0.
+// or hexadecimal, with "." as the point; "inf" and "nan" read as 0.
 TEST(TStringTest, ToFloatReadsTheNumberAtofReads) {
   struct Case {
     const char* text;
@@ -203,8 +204,17 @@ TEST(TStringTest, ToFloatReadsTheNumberAtofReads) {
                                          {"inf", 0.0f},
                                          {"-infinity", 0.0f},
                                          {"nan", 0.0f},
-                                         {"0.1", 0.1f}})
+                                         {"0.1", 0.1f},
+                                         {"1,5", 1.0f},
+                                         // the nearest float, not the float nearest
+                                         // to the nearest double
+                                         {"3.4028235e+38", FLT_MAX},
+                                         {"-3.40282356e38", -FLT_MAX},
+                                         {"7.038531e-26", 7.038531e-26f},
+                                         {"1e-45", 1e-45f},
+                                         {"1e-46", 0.0f}})
     EXPECT_EQ(TString(c.text).ToFloat(), c.expected) << c.text;
+  EXPECT_EQ(TString("3.4028236e38").ToFloat(), HUGE_VALF);
   EXPECT_EQ(TString("1e39").ToFloat(), HUGE_VALF);
   EXPECT_EQ(TString("-1e400").ToFloat(), -HUGE_VALF);
   EXPECT_EQ(TString("0x1p200").ToFloat(), HUGE_VALF);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../framework_fixture.h"
+#include "support/decimal_comma_locale.h"
 
 namespace {
 
@@ -188,6 +189,22 @@ TEST_F(LuaTableTextTest, TheStoredFormReadsBackAsTheTableItWas) {
   EXPECT_EQ(Eval("r.n .. type(r.sub) .. tostring(r.f) .. tostring(r[''])"), "1tablenilnil");
   // The shown form keeps its decimals.
   EXPECT_EQ(WriteGlobal("t = {speed = 0.005}"), "t={speed=0.00,}");
+}
+
+// Both forms are read back, as Lua and by the reader, as the numbers they
+// were, also after a script has set a locale whose decimal point is a comma.
+TEST_F(LuaTableTextTest, BothFormsReadBackWhereTheLocaleHasADecimalComma) {
+  const test_support::DecimalCommaLocale comma;
+  if (comma.Name() == nullptr) GTEST_SKIP() << comma.kMissing;
+  const std::string shown = WriteGlobal("t = {1, 2.5, {-0.75}}");
+  EXPECT_EQ(shown, "t={1,2.50,{-0.75,},}");
+  ASSERT_EQ(Run(L(), shown), "");
+  EXPECT_EQ(Eval("t[2] .. ' ' .. t[3][1]"), "2.5 -0.75");
+  ASSERT_TRUE(ReadToGlobal(shown.substr(2)));
+  EXPECT_EQ(Eval("r[2] .. ' ' .. r[3][1]"), "2.5 -0.75");
+  const std::string stored = StoreGlobal("t = {0.1, 2.5e-3}");
+  ASSERT_TRUE(ReadToGlobal(stored)) << stored;
+  EXPECT_EQ(Eval("r[1] == 0.1 and r[2] == 2.5e-3"), "true") << stored;
 }
 
 // Text in the compact form saved before the stored form reads as it always

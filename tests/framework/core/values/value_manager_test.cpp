@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -13,8 +12,9 @@
 #include "../state_fixture.h"
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/log/content_error.h"
-#include "support/descriptor_limit.h"
 #include "framework/core/values/value_kinds.h"
+#include "support/decimal_comma_locale.h"
+#include "support/descriptor_limit.h"
 
 namespace {
 
@@ -50,32 +50,6 @@ class ValueStoreTest : public StateTest {
   void MakeUser(const char* name) { State().CreateNewUser(name); }
 };
 
-// Numbers written and read with a decimal comma by the C library, as on a
-// German desktop once a script sets its locale, for the guard's life.
-class DecimalCommaLocale {
- public:
-  DecimalCommaLocale() : mBefore(std::setlocale(LC_NUMERIC, nullptr)) {
-    for (const char* name :
-         {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"}) {
-      if (std::setlocale(LC_NUMERIC, name) != nullptr &&
-          std::localeconv()->decimal_point == std::string(",")) {
-        mName = name;
-        return;
-      }
-    }
-    std::setlocale(LC_NUMERIC, mBefore.c_str());
-  }
-  ~DecimalCommaLocale() { std::setlocale(LC_NUMERIC, mBefore.c_str()); }
-  DecimalCommaLocale(const DecimalCommaLocale&) = delete;
-  DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
-  // Null when no such locale is installed.
-  const char* Name() const { return mName; }
-
- private:
-  std::string mBefore;
-  const char* mName = nullptr;
-};
-
 // A number value reads back after a restart as the very number saved: its
 // text has the fewest digits that read back as it, whatever the process's
 // locale; what earlier saves hold reads as it always did.
@@ -102,6 +76,9 @@ class SavedNumberTest : public ValueStoreTest {
     EXPECT_STREQ(prefs->GetPref("VALUE_n0", "", 0).CStr(), "1e-07");
     EXPECT_STREQ(prefs->GetPref("VALUE_n1", "", 0).CStr(), "1.25e+01");
     EXPECT_STREQ(prefs->GetPref("VALUE_n2", "", 0).CStr(), "-0");
+    // The value's line of Lua text has a "." too.
+    const std::string line = Values().FindValue("n1")->ToText().CStr();
+    EXPECT_TRUE(line.ends_with(" = VNumberValue( 12.5000 )")) << line;
     for (size_t i = 0; i < std::size(earlier); ++i)
       prefs->SetPref(TString::Format("VALUE_e%zu", i), earlier[i].stored, 0, false);
     prefs->Save();
@@ -131,10 +108,8 @@ class SavedNumberTest : public ValueStoreTest {
 TEST_F(SavedNumberTest, ComesBackAsSaved) { ExpectEveryNumberToComeBack(); }
 
 TEST_F(SavedNumberTest, ComesBackAsSavedWhereNumbersHaveADecimalComma) {
-  const DecimalCommaLocale comma;
-  if (comma.Name() == nullptr)
-    GTEST_SKIP()
-        << "no locale with a decimal comma is installed (tools/setup.sh makes de_DE.UTF-8)";
+  const test_support::DecimalCommaLocale comma;
+  if (comma.Name() == nullptr) GTEST_SKIP() << comma.kMissing;
   ExpectEveryNumberToComeBack();
 }
 
