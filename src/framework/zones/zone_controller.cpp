@@ -358,6 +358,14 @@ void ZoneController::ReportDeclarationFault(const TString& reason) {
   }
 }
 
+void ZoneController::ReportDeclarationWarning(const TString& reason) {
+  ContentError warning{mSite.source.IsEmpty() ? TString("zone declaration") : mSite.source,
+                       mSite.source.IsEmpty() ? 0 : mSite.line, 0, reason,
+                       ContentSeverity::kWarning};
+  FaultScope scope(*this);
+  mFaults.AddApart(warning);
+}
+
 void ZoneController::RunDeclarationTable(lua_State* L, ZoneController& controller) {
   LuaRunTableFunctions(L, [&controller](const TString& error) {
     // A declaration that failed is left out; the others are kept.

@@ -118,6 +118,10 @@ class ZoneController : public ILuaPackage {
   // collected while a zone file or a MakeZones table runs and said when the
   // outermost one ends.
   void ReportDeclarationFault(const TString& reason);
+  // A warning of the declaration being read, at its file and line: what
+  // is kept as read but cannot be what its author meant. Named on its own,
+  // whatever else the file's faults are.
+  void ReportDeclarationWarning(const TString& reason);
   // Faults said so far (for tests and diagnostics).
   int GetReportedFaultCount() const { return mReportedFaults; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/core/binding/lua_table.h"
+#include "framework/core/events/easing_curves.h"
 #include "framework/zones/zone_controller.h"
 #include "framework/zones/zone_debug_canvas.h"
 #include "framework/zones/zone_point.h"
@@ -40,7 +41,18 @@ void ZonePointConnection::SetEasing(const TString& name) {
 
 void ZonePointConnection::ReadDescription(const VLuaTable& description) {
   mEnabled = description.GetBool("enabled", mEnabled);
-  if (description.HasField("interp")) SetEasing(description.GetString("interp", TString("")));
+  if (description.HasField("interp")) {
+    const TString easing = description.GetString("interp", TString(""));
+    // A name that is no curve walks the path evenly: said, since the walk
+    // then looks as if the key were left out.
+    if (!easing.IsEmpty() && !IsEasingCurveName(easing))
+      if (ZoneController* controller = ZoneController::Current())
+        controller->ReportDeclarationWarning(TString::Format(
+            "the connection's interp \"%s\" is no easing curve (%s): the walk goes evenly, as "
+            "\"linear\"",
+            easing.CStr(), kEasingCurveNames));
+    SetEasing(easing);
+  }
   std::shared_ptr<ZonePoint> a, b;
   if (ZoneController* controller = ZoneController::Current()) {
     a = controller->ResolvePoint(description.GetString("point1", TString("")));

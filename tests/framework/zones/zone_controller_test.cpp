@@ -232,6 +232,15 @@ TEST_F(ZoneControllerTest, ABrokenZoneFileIsNamedWithItsLineAndWhatCanBeReadIsKe
        "zones/bad.lua:3: zone 'yard' has a second point named 'gate'",
        {{"yard", "gate"}},
        nullptr},
+      {"a connection's curve that is none, kept to walk evenly",
+       "MakeZones{ Zone{ name = 'yard', ZonePoint{ name = 'a' }, ZonePoint{ name = 'b', x = 3 },\n"
+       "  ZonePointConnection{ point1 = 'a', point2 = 'b', interp = 'easeinoutquad' },\n"
+       "  ZonePointConnection{ point1 = 'b', point2 = 'a', interp = 'EaseInQuad' } } }\n",
+       "zones/bad.lua:2: warning: the connection's interp \"easeinoutquad\" is no easing curve "
+       "(linear, cubic, easeinoutcubic, easeinquad, easeoutback, easeoutbounce, easeoutelastic): "
+       "the walk goes evenly, as \"linear\"\n",
+       {{"yard", "a"}, {"yard", "b"}},
+       nullptr},
       {"no file",
        nullptr,
        "zones/bad.lua: the zone file cannot be opened",

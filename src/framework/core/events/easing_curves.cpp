@@ -73,3 +73,7 @@ std::unique_ptr<KSimpleInterpolate> CreateInterpolator(const TString& name, floa
 #undef ENGINE_MATCH_CURVE
   return nullptr;
 }
+
+bool IsEasingCurveName(const TString& name) {
+  return CreateInterpolator(name, 0.0f, 1.0f) != nullptr;
+}

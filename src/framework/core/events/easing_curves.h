@@ -44,3 +44,12 @@ ENGINE_EASING_CURVES(ENGINE_DECLARE_CURVE)
 // A new curve for the name (letter case ignored; "easeInOutCubic" is the
 // cubic curve), or null for a name that is no curve.
 std::unique_ptr<KSimpleInterpolate> CreateInterpolator(const TString& name, float start, float end);
+
+// Whether the name (any letter case) is a curve's, as CreateInterpolator
+// reads it; "" is none.
+bool IsEasingCurveName(const TString& name);
+
+// The curves' names as a script writes them, for a message that names one
+// that is none.
+inline constexpr const char* kEasingCurveNames =
+    "linear, cubic, easeinoutcubic, easeinquad, easeoutback, easeoutbounce, easeoutelastic";

@@ -6,6 +6,7 @@
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/table_numbers.h"
 #include "framework/scene/nodes/scene_node.h"
+#include "framework/scene/nodes/script_place.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ VSceneEffect* VSceneFade::Create(const VEffectContext& context) { return new VSc
 void VSceneFade::ReadDescription(const VLuaTable& table) {
   mLevel->SetValue(TableFiniteFloat(table, "init", 0.0f));
   const TString interp = table.GetString("interp", TString("linear"));
+  WarnOfNoEasingCurve(table.GetState(), "the SceneFade's interp", interp);
   const float range = TableFiniteFloat(table, "range", 0.0f);
   // A negative time would never finish; it moves at once like a time of 0.
   const float time = std::max(TableFiniteFloat(table, "time", 0.0f), 0.0f);

@@ -6,6 +6,7 @@
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/table_numbers.h"
 #include "framework/scene/nodes/scene_node.h"
+#include "framework/scene/nodes/script_place.h"
 
 VSceneGlow::VSceneGlow(const VEffectContext& context, float intensity, uint32_t timeMs, const TString& interp)
     : VSceneEffect(context, true),
@@ -66,6 +67,7 @@ void VSceneGlow::ReadDescription(const VLuaTable& table) {
   mLevel->SetValue(0.0f);
   mTime = std::max(TableFiniteFloat(table, "time", mTime), 0.0f);
   mInterp = table.GetString("interp", mInterp);
+  WarnOfNoEasingCurve(table.GetState(), "the SceneGlow's interp", mInterp);
   if (table.GetBool("hoverpulse", false)) {
     mMode = GlowMode::kHoverPulse;
   } else if (table.GetBool("hover", false)) {

@@ -4,7 +4,9 @@
 
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/table_numbers.h"
+#include "framework/scene/nodes/script_place.h"
 #include "framework/scene/nodes/v2d_node.h"
+#include "lua/lua.h"
 
 namespace {
 
@@ -67,8 +69,22 @@ void VSceneTransform::ReadDescription(const VLuaTable& table) {
   // Track tables under number keys, in the order of the table walk.
   std::shared_ptr<VLuaWrapper> key;
   std::shared_ptr<VLuaWrapper> value;
+  bool saidLeftOut = false;
   while (table.Next(&key, &value)) {
-    if (!key || !key->IsNumber() || !value || !value->IsTable()) continue;
+    if (!key || !key->IsNumber() || !value) continue;
+    if (!value->IsTable()) {
+      // A number here is most often a track written without its braces
+      // (SceneTransform{ TRANSFORM_TYPE.kTranslate, 0, 1, 400 }).
+      if (!saidLeftOut)
+        WarnAtScriptPlace(
+            table.GetState(),
+            TString::Format("the SceneTransform holds a %s at [%g] where a track table "
+                            "belongs ({ kind, start, end, values..., interp = { way } }): "
+                            "it is left out",
+                            lua_typename(table.GetState(), value->GetType()), key->ToNumber()));
+      saidLeftOut = true;
+      continue;
+    }
     if (const auto track = std::dynamic_pointer_cast<VLuaTable>(value)) AddTransformTrack(ReadInterpolation(*track));
   }
 

@@ -7,6 +7,8 @@
 #include "framework/core/binding/lua_table.h"
 #include "framework/scene/effects/scene_transform.h"
 #include "framework/scene/effects/table_numbers.h"
+#include "framework/scene/nodes/script_place.h"
+#include "lua/lua.h"
 
 namespace {
 
@@ -29,6 +31,30 @@ float NumberAt(const VLuaTable& table, int index, float defaultValue) {
 int32_t Truncate(float value) {
   if (!(std::fabs(value) < 2147483648.0f)) return 0;
   return static_cast<int32_t>(value);
+}
+
+// A track table whose kind (element 1) is no kind of TRANSFORM_TYPE makes
+// no track: most often a misspelt name (TRANSFORM_TYPE.kTranslat is nil) or
+// a word. Named where the script wrote it, since the node then stands still
+// without a word.
+void SayNoTrackKind(const VLuaTable& table) {
+  TString kind("nil");
+  if (lua_State* L = table.PushElement(1)) {
+    if (lua_type(L, -1) == LUA_TSTRING) {
+      kind = TString::Format("the text \"%s\"", lua_tostring(L, -1));
+    } else if (lua_type(L, -1) == LUA_TNUMBER) {
+      kind = TString::Format("%g", lua_tonumber(L, -1));
+    } else {
+      kind = TString::Format("a %s", lua_typename(L, lua_type(L, -1)));
+    }
+    lua_pop(L, 1);
+  }
+  WarnAtScriptPlace(
+      table.GetState(),
+      TString::Format("a transform track moves nothing: its kind (element 1) is %s, no "
+                      "kind of TRANSFORM_TYPE (kScale 0 to kGlow 7, defined by "
+                      "package.load(\"transform\"); a misspelt name reads as nil)",
+                      kind.CStr()));
 }
 
 }  // namespace
@@ -74,7 +100,10 @@ VTrackPtr VSceneTransform::MakeGlowTrack(float start, float end, float atStart, 
 
 VTrackPtr VSceneTransform::ReadInterpolation(const VLuaTable& table) {
   const std::optional<float> typeNumber = TableNumberAt(table, 1);
-  if (!typeNumber) return nullptr;
+  if (!typeNumber) {
+    SayNoTrackKind(table);
+    return nullptr;
+  }
   const int32_t type = Truncate(*typeNumber);
   const float start = NumberAt(table, 2, 0.0f);
   const float end = NumberAt(table, 3, 0.0f);
@@ -97,14 +126,16 @@ VTrackPtr VSceneTransform::ReadInterpolation(const VLuaTable& table) {
       track = MakeBlendTrack(start, end, NumberAt(table, 4, -1.0f));
       break;
     case static_cast<int32_t>(TransformType::kGlow): track = MakeGlowTrack(start, end, v1, v2); break;
-    default: break;
+    default: SayNoTrackKind(table); break;
   }
   if (!track) return nullptr;
   const std::shared_ptr<VLuaTable> interp = table.GetTable("interp", false);
   if (interp && interp->IsTable()) {
     const int32_t kind = Truncate(NumberAt(*interp, 1, 1.0f));
     if (kind == static_cast<int32_t>(InterpType::kInterpFunc)) {
-      SetEasing(*track, kind, 1.0f, interp->GetStringAt(2, TString("")));
+      const TString curve = interp->GetStringAt(2, TString(""));
+      WarnOfNoEasingCurve(table.GetState(), "a transform track's curve", curve);
+      SetEasing(*track, kind, 1.0f, curve);
     } else {
       SetEasing(*track, kind, NumberAt(*interp, 2, 1.0f), TString(""));
     }

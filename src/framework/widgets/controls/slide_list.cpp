@@ -2,11 +2,12 @@
 
 #include <cmath>
 
-#include "framework/core/services/hadex.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/events/integrator.h"
 #include "framework/core/events/motion_delta.h"
-#include "framework/core/binding/lua_table.h"
+#include "framework/core/services/hadex.h"
 #include "framework/scene/manager/scene_modal.h"
+#include "framework/scene/nodes/script_place.h"
 #include "framework/scene/nodes/v2d_node.h"
 #include "framework/widgets/description_keys.h"
 
@@ -44,6 +45,7 @@ void VSlideList::ReadDescription(const VLuaTable& table) {
   mVisible = keys.Int("numvisible", mVisible);
   mTime = keys.Float("time", mTime);
   mEasing = keys.String("func", mEasing.IsEmpty() ? TString("linear") : mEasing);
+  WarnOfNoEasingCurve(table.GetState(), "the SlideList's func", mEasing);
 }
 
 void VSlideList::OnAddedToScene(const VLuaTable& table) {

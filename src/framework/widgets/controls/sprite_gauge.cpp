@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/core/services/hadex.h"
+#include "framework/core/binding/lua_table.h"
 #include "framework/core/events/integrator.h"
 #include "framework/core/events/motion_delta.h"
+#include "framework/core/services/hadex.h"
 #include "framework/core/values/value_manager.h"
-#include "framework/core/binding/lua_table.h"
+#include "framework/scene/nodes/script_place.h"
 #include "framework/widgets/description_keys.h"
 
 VSpriteGauge::VSpriteGauge() : mValue(VIntegrator::Create(nullptr, 0.0f, 0.0f, 1.0f)) {}
@@ -30,6 +31,7 @@ void VSpriteGauge::ReadDescription(const VLuaTable& table) {
   mPrevious = value;
 
   mDefaultEasing = keys.String("interpfunc", mDefaultEasing);
+  WarnOfNoEasingCurve(table.GetState(), "the gauge's interpfunc", mDefaultEasing);
   mMonitorFunction = keys.Function("monitor");
   if (!mMonitorFunction || !mMonitorFunction->IsValid()) {
     mMonitorFunction.reset();
@@ -38,6 +40,7 @@ void VSpriteGauge::ReadDescription(const VLuaTable& table) {
   if (mMonitorFunction || !mMonitorName.IsEmpty()) {
     mMonitorDuration = keys.Float("delta", mMonitorDuration);
     mMonitorEasing = keys.String("interp", mMonitorEasing);
+    WarnOfNoEasingCurve(table.GetState(), "the gauge's interp", mMonitorEasing);
     const int32_t delay = keys.Int("delay", static_cast<int32_t>(kDefaultMonitorDelay));
     StartUpdate(kMonitorUpdate, static_cast<uint32_t>(std::max(delay, 0)), false);
   }

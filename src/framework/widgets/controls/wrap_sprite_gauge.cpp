@@ -1,6 +1,7 @@
 // The Lua methods of gauges, after the UI sprite's: "SetPos" (value, ms
 // [, easing]) and "GetPos". They call the virtual operations.
 #include "framework/core/binding/lua_binding.h"
+#include "framework/scene/nodes/script_place.h"
 #include "framework/widgets/controls/sprite_gauge.h"
 
 namespace {
@@ -19,8 +20,9 @@ void VSpriteGauge::RegisterLuaMethods(VLuaMethodTable& methods) {
   VUISprite::RegisterLuaMethods(methods);
   const auto docs = methods.Document(kGaugeDocs);
   methods.AddRaw("SetPos", [this](lua_State* L) {
-    SetPos(static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2)),
-           lua_binding::ReadText(L, 3));
+    const TString easing = lua_binding::ReadText(L, 3);
+    WarnOfNoEasingCurve(L, "SetPos's easing", easing);
+    SetPos(static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2)), easing);
     return 0;
   });
   methods.AddRaw("GetPos", [this](lua_State* L) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../scene_controller_fixture.h"
+#include "core/platform/log/content_error.h"
 #include "framework/scene/3d/light_node.h"
 #include "framework/scene/3d/node_types_3d.h"
 #include "framework/scene/3d/v3d_node.h"
@@ -51,6 +52,60 @@ TEST_F(EffectDeclarationsTest, EffectsDeclaredInsideANodeAttachToIt) {
   EXPECT_EQ(Find("late")->ListenerCount(), 0u);
   EXPECT_TRUE(Scene(root, TString::Format(caught, "{}, 'SceneGlow'").CStr()));
   EXPECT_NE(Global(L(), "err").find("the effect manager no longer exists"), std::string::npos);
+}
+
+// What an effect's author wrote that cannot be what was meant is named once,
+// as a warning at the line that wrote it (the declaration, or the script's
+// call): a track whose kind is no kind (a misspelt name reads as nil, a
+// word, a number past kGlow) moves nothing; numbers where a track table
+// belongs are left out; a curve name that is none moves evenly. A track of
+// no amount and the curves' own names (any letter case) say nothing.
+TEST_F(EffectDeclarationsTest, WhatMovesNothingOrOtherwiseIsNamedWhereItWasWritten) {
+  const char* const scene =
+      "package.load('transform')\n"
+      "local T, I = TRANSFORM_TYPE, INTERP_TYPE\n"
+      "MakeScene{ Box{ name = 'b',\n"
+      "  SceneTransform{ time = 100, { T.kTranslat, 0, 1, 400, 0, 0 } },\n"
+      "  SceneTransform{ time = 100, { 'translate', 0, 1, 400 }, { 9, 0, 1, 1 } },\n"
+      "  SceneTransform{ time = 100, T.kTranslate, 0, 1, 400 },\n"
+      "  SceneTransform{ { T.kScale, 0, 1, 1, 1, 0, interp = { I.kInterpFunc, 'easeoutbonce' } } "
+      "},\n"
+      "  SceneFade{ time = 100, interp = 'easeinoutquad' },\n"
+      "  SceneGlow{ intensity = 1, interp = 'bounce' },\n"
+      "  SceneTransform{ { T.kTranslate, 0, 1, 0, 0, 0 }, { T.kAlpha, 0, 1, -1, interp = { "
+      "I.kInterpFunc, 'EaseOutBounce' } } },\n"
+      "  SceneFade{ time = 100, interp = 'easeInOutCubic' }, SceneGlow{ intensity = 1 },\n"
+      "} }\n"
+      "made = effect.CreateEffect('SceneTransform', { { 'scale', 0, 1, 1 } })\n";
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  for (int run = 0; run < 2; ++run)
+    ASSERT_TRUE(
+        Scene(root, std::string("assert(loadstring([[") + scene + "]], '@scenes/garden.lua'))()"));
+  const std::string printed = testing::internal::GetCapturedStderr();
+  const auto noKind = [](int line, const char* kind) {
+    return "scenes/garden.lua:" + std::to_string(line) +
+           ": warning: a transform track moves nothing: its kind (element 1) is " + kind +
+           ", no kind of TRANSFORM_TYPE (kScale 0 to kGlow 7, defined by "
+           "package.load(\"transform\"); a "
+           "misspelt name reads as nil)\n";
+  };
+  const auto noCurve = [](int line, const char* what, const char* name) {
+    return "scenes/garden.lua:" + std::to_string(line) + ": warning: " + what + " \"" + name +
+           "\" is no easing curve (linear, cubic, easeinoutcubic, easeinquad, easeoutback, "
+           "easeoutbounce, "
+           "easeoutelastic): the move goes evenly, as \"linear\"\n";
+  };
+  EXPECT_EQ(
+      printed,
+      noKind(4, "nil") + noKind(5, "the text \"translate\"") + noKind(5, "9") +
+          "scenes/garden.lua:6: warning: the SceneTransform holds a number at [1] where a track "
+          "table belongs ({ kind, start, end, values..., interp = { way } }): it is left out\n" +
+          noCurve(7, "a transform track's curve", "easeoutbonce") +
+          noCurve(8, "the SceneFade's interp", "easeinoutquad") +
+          noCurve(9, "the SceneGlow's interp", "bounce") + noKind(13, "the text \"scale\""));
+  // Each effect is still made, as read.
+  EXPECT_EQ(Find("b")->ListenerCount(), 9u);
 }
 
 TEST_F(EffectDeclarationsTest, ThreeDNodesAreDeclaredAndScriptedFromLua) {

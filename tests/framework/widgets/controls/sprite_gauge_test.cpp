@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "../controls_fixture.h"
+#include "core/platform/log/content_error.h"
 #include "framework/widgets/controls/bar_gauge.h"
 
 namespace {
@@ -78,6 +79,35 @@ TEST_F(SpriteGaugeTest, OneTriggerNameKeptPerValue) {
   Gauge()->ReadDescription(*Table(L(), "{ triggers = { d = 0.1, e = 0.2 } }"));
   EXPECT_EQ(Gauge()->GetTriggers().size(), 2u);
   EXPECT_EQ(Gauge()->GetTriggers().begin()->second, TString("d"));
+}
+
+// A curve name that is none moves the gauge evenly, as "linear": named once
+// as a warning where it was written, the declaration's line for its keys,
+// the call's line for SetPos. The curves' own names say nothing.
+TEST_F(SpriteGaugeTest, ACurveNameThatIsNoneIsNamedWhereItWasWritten) {
+  const char* const scene =
+      "Window2D{ name = 'window', w = 320, h = 240,\n"
+      "  BarGauge{ name = 'gauge', w = 100, h = 20, interpfunc = 'easeoutquad' },\n"
+      "  BarGauge{ name = 'watch', w = 100, h = 20, monitor = 'x.y', interp = 'Easeoutbounce' },\n"
+      "}()\n"
+      "local gauge = scene.GetNode('', 'gauge')\n"
+      "gauge.SetPos(1, 100, 'elastic')\n"
+      "gauge.SetPos(0, 100, 'easeOutElastic')\n";
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(controller->DoLuaString(
+      layer,
+      TString(
+          (std::string("assert(loadstring([[") + scene + "]], '@scenes/meter.lua'))()").c_str())));
+  const std::string printed = testing::internal::GetCapturedStderr();
+  const auto noCurve = [](int line, const char* what, const char* name) {
+    return "scenes/meter.lua:" + std::to_string(line) + ": warning: " + what + " \"" + name +
+           "\" is no easing curve (linear, cubic, easeinoutcubic, easeinquad, easeoutback, "
+           "easeoutbounce, "
+           "easeoutelastic): the move goes evenly, as \"linear\"\n";
+  };
+  EXPECT_EQ(printed, noCurve(2, "the gauge's interpfunc", "easeoutquad") +
+                         noCurve(6, "SetPos's easing", "elastic"));
 }
 
 TEST_F(SpriteGaugeTest, AnInterruptedMotionCompletesAndTheNextStartsWhereItStood) {
