@@ -16,6 +16,7 @@
 
 #include "core/platform/log/log.h"
 #include "game/running_time.h"
+#include "host/os/close_asked.h"
 
 namespace {
 // What a signal handler may touch: lock-free atomics, the monotonic clock
@@ -115,6 +116,8 @@ void TCloseSignals::NoteCloseRequest(int) {
   if (gFirstArrivalNs.compare_exchange_strong(none, now)) gRunSinceSignal.Start(now);
   const int arrived = gSignalsArrived.fetch_add(1) + 1;
   gCloseRequested.store(true);
+  // The start's waits on desktop services that may not answer end at once.
+  host::os::NoteCloseAsked();
   if (const int fd = gWakeWrite.load(); fd >= 0) {
     SendToWatcher(fd, kSignalByte);
   } else if (TCloseSignals* self = gInstance.load(); self != nullptr) {
@@ -172,6 +175,7 @@ TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
                      .CStr()),
       mStandardError(STDERR_FILENO) {
   gCloseRequested.store(false);
+  host::os::ForgetCloseAsked();
   gSignalsArrived.store(0);
   gFirstArrivalNs.store(0);
   gRunSinceSignal.Stop();

@@ -45,10 +45,14 @@ std::string Duration(std::chrono::milliseconds time) {
 // its answer. A bus that does not answer in time is left out of this run:
 // its clients in the process fail at once from now on. The words to say,
 // empty when the bus answered or there is none.
+// A game asked to close before the bus answered leaves it out too, without
+// words: it shuts down without waiting for it.
 std::string LeaveOutSilentSessionBus() {
+  using Outcome = host::os::SessionBusProbe::Outcome;
   const host::os::SessionBusProbe bus = host::os::ProbeSessionBus(kSessionBusLimit);
-  if (bus.outcome != host::os::SessionBusProbe::Outcome::kSilent) return {};
+  if (bus.outcome != Outcome::kSilent && bus.outcome != Outcome::kCut) return {};
   setenv(host::os::kSessionBusVariable, host::os::kNoSessionBusAddress, 1);
+  if (bus.outcome == Outcome::kCut) return {};
   return "The desktop's session bus (\"" + bus.address + "\") did not answer within " +
          Duration(kSessionBusLimit) + ": the game window opens without it";
 }
@@ -176,7 +180,9 @@ void SdlWindowBackend::ShowSdlWindow(SDL_Window* sdl) {
   SDL_VERSION(&info.version);
   if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0 && SDL_GetWindowWMInfo(sdl, &info) &&
       info.subsystem == SDL_SYSWM_X11 &&
-      !MapWindowWithin(info.info.x11.display, info.info.x11.window, kMapLimit) && !mSaidMapWait) {
+      MapWindowWithin(info.info.x11.display, info.info.x11.window, kMapLimit) ==
+          MapWait::kNotInTime &&
+      !mSaidMapWait) {
     mSaidMapWait = true;
     Tell("The window manager did not show the game window within " + Duration(kMapLimit) +
          ": the game goes on, and the window shows once the window manager maps it");

@@ -3,7 +3,10 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "host/os/close_asked.h"
 
 namespace host::window {
 namespace {
@@ -25,23 +28,29 @@ Bool NoteMapNotice(Display*, XEvent* event, XPointer arg) {
 
 }  // namespace
 
-bool MapWindowWithin(Display* display, std::uint64_t window, std::chrono::milliseconds limit) {
+MapWait MapWindowWithin(Display* display, std::uint64_t window, std::chrono::milliseconds limit) {
   const auto xid = static_cast<::Window>(window);
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, xid, &attributes) || attributes.map_state != IsUnmapped)
-    return true;
+    return MapWait::kMapped;
   const auto end = Clock::now() + limit;
   XMapRaised(display, xid);
   MapSeen look{xid, false};
+  MapWait outcome = MapWait::kNotInTime;
   for (;;) {
     // Reads what the server has sent and looks through the queue.
     XEvent unused;
     XCheckIfEvent(display, &unused, &NoteMapNotice, reinterpret_cast<XPointer>(&look));
-    if (look.seen) return true;
+    if (look.seen) return MapWait::kMapped;
+    if (host::os::CloseAsked()) {
+      outcome = MapWait::kCut;
+      break;
+    }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
     if (left.count() <= 0) break;
     pollfd readable{ConnectionNumber(display), POLLIN, 0};
-    if (poll(&readable, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    const auto step = std::min<std::chrono::milliseconds>(left, host::os::kCloseAskedLook);
+    if (poll(&readable, 1, static_cast<int>(step.count())) < 0 && errno != EINTR) break;
   }
   XEvent notice{};
   notice.xmap.type = MapNotify;
@@ -50,7 +59,7 @@ bool MapWindowWithin(Display* display, std::uint64_t window, std::chrono::millis
   notice.xmap.event = xid;
   notice.xmap.window = xid;
   XPutBackEvent(display, &notice);
-  return false;
+  return outcome;
 }
 
 }  // namespace host::window
