@@ -57,6 +57,10 @@ void SendToWatcher(int fd, char byte) {
   }
 }
 
+// The exit code of a game that has closed, for a close signal that comes
+// as its process ends.
+std::atomic<int> gLateCloseCode{0};
+
 // The object that lives, for the handlers; null while none does.
 std::atomic<TCloseSignals*> gInstance{nullptr};
 // The stray signals that arrived and were not taken yet, one bit each.
@@ -152,6 +156,8 @@ void TCloseSignals::NoteStraySignal(int signal) {
   if (signal > 0 && signal < 64) gStraySignals.fetch_or(std::uint64_t{1} << signal);
 }
 
+void TCloseSignals::EndWithTheClosesCode(int) { _exit(gLateCloseCode.load()); }
+
 void TCloseSignals::NoteContinued(int) {
   const int savedErrno = errno;
   gContinuedNs.store(MonotonicNs());
@@ -235,11 +241,18 @@ TCloseSignals::~TCloseSignals() {
   setitimer(ITIMER_REAL, &off, nullptr);
   pthread_sigmask(SIG_BLOCK, &mUnblocked, nullptr);
   for (const auto& [signal, previous] : mPrevious) {
-    if (mStraySignalsHarmlessAfter && IsStraySignal(signal) && previous.sa_handler == SIG_DFL) {
+    const bool byDefault = previous.sa_handler == SIG_DFL;
+    if (mStraySignalsHarmlessAfter && IsStraySignal(signal) && byDefault) {
       struct sigaction ignore {};
       ignore.sa_handler = SIG_IGN;
       sigemptyset(&ignore.sa_mask);
       sigaction(signal, &ignore, nullptr);
+    } else if (mLateCloseCode && !IsStraySignal(signal) && signal != SIGCONT && byDefault) {
+      gLateCloseCode.store(*mLateCloseCode);
+      struct sigaction end {};
+      end.sa_handler = &TCloseSignals::EndWithTheClosesCode;
+      sigemptyset(&end.sa_mask);
+      sigaction(signal, &end, nullptr);
     } else {
       sigaction(signal, &previous, nullptr);
     }

@@ -353,6 +353,30 @@ TEST_F(CloseSignalsTest, StraySignalsStayHarmlessAfterTheObjectOfAProcessThatEnd
     EXPECT_EQ(ActionOf(signal), SIG_DFL) << TCloseSignals::SignalName(signal);
 }
 
+// A close signal that comes after the object of a game that has closed,
+// as its process ends (a launcher's second SIGTERM), ends the process with
+// the close's exit code, never by the signal; one the launcher left ignored
+// stays ignored.
+TEST_F(CloseSignalsTest, ACloseSignalAsTheProcessEndsLeavesTheClosesExitCode) {
+  const SignalActions ignored({SIGHUP}, SIG_IGN);
+  for (const int signal : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
+    const pid_t copy = fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) {
+      {
+        TCloseSignals signals({}, 60s);
+        signals.EndLateCloseSignalsWith(7);
+      }
+      raise(signal);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    EXPECT_TRUE(WIFEXITED(status)) << TCloseSignals::SignalName(signal) << ": " << status;
+    EXPECT_EQ(WEXITSTATUS(status), signal == SIGHUP ? 0 : 7) << TCloseSignals::SignalName(signal);
+  }
+}
+
 // A copy of the game's process made by fork (the system's message box is
 // shown from one) takes the signals as the process did before: a close
 // signal or one the game has no use for ends it, and nothing reaches the
