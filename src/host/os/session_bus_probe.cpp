@@ -313,6 +313,15 @@ std::string SessionBusAddresses() {
   return "unix:path=" + path;
 }
 
+// An address as the words name it: whole, or its start and its length when
+// it is longer than a line holds.
+std::string Named(std::string_view entry) {
+  constexpr std::size_t kLongestNamed = 256;
+  if (entry.size() <= kLongestNamed) return std::string(entry);
+  return std::string(entry.substr(0, kLongestNamed)) + "... (" + std::to_string(entry.size()) +
+         " characters)";
+}
+
 }  // namespace
 
 SessionBusProbe ProbeSessionBus(std::chrono::milliseconds limit) {
@@ -326,17 +335,17 @@ SessionBusProbe ProbeSessionBus(std::chrono::milliseconds limit) {
     const std::optional<BusEndpoint> endpoint = EndpointOf(entry);
     // A client tries the addresses in turn until one takes its connection;
     // one the probe may not try leaves the rest to the client.
-    if (!endpoint) return {Outcome::kNoBus, std::string(entry)};
+    if (!endpoint) return {Outcome::kNoBus, Named(entry)};
     UniqueFd connection;
     Step step = Connect(*endpoint, end, connection);
     if (step == Step::kRefused) continue;
     if (step == Step::kDone) step = Handshake(connection.Get(), end);
     switch (step) {
       case Step::kDone:
-      case Step::kClosed: return {Outcome::kAnswered, std::string(entry)};
+      case Step::kClosed: return {Outcome::kAnswered, Named(entry)};
       case Step::kSilent:
-      case Step::kRefused: return {Outcome::kSilent, std::string(entry)};
-      case Step::kCut: return {Outcome::kCut, std::string(entry)};
+      case Step::kRefused: return {Outcome::kSilent, Named(entry)};
+      case Step::kCut: return {Outcome::kCut, Named(entry)};
     }
   }
   return {};

@@ -33,7 +33,8 @@ struct SessionBusProbe {
   };
   Outcome outcome = Outcome::kNoBus;
   // The address tried, as the environment gives it
-  // ("unix:path=/run/user/1000/bus").
+  // ("unix:path=/run/user/1000/bus"); its first 256 characters and its
+  // length when it is longer.
   std::string address;
 };
 

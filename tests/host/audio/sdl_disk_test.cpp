@@ -17,6 +17,7 @@
 #include "host/audio/factory/sound_device_factory.h"
 #include "host/audio/sdl/sdl_sound_device.h"
 #include "host/os/close_asked.h"
+#include "support/refusing_thread_starter.h"
 #include "support/scoped_env.h"
 #include "support/silent_server.h"
 #include "support/temp_folder.h"
@@ -155,6 +156,18 @@ TEST(SdlSoundDeviceTest, AnOutputThatAnswersLateIsTakenOnceAndPlays) {
     heard = test_support::ReadWholeFile(folder / "out.raw").find("\x39\x30") != std::string::npos;
   }
   EXPECT_TRUE(heard) << "the buffer's samples reached the file";
+}
+
+// A system that refuses the opening thread leaves the device unopened at
+// once, with the system's reason, and nothing to answer later.
+TEST(SdlSoundDeviceTest, ARefusedOpeningThreadLeavesTheDeviceUnopenedAndSaysWhy) {
+  SdlSoundDevice device(std::chrono::minutes(10), test_support::RefusingThreadStarter());
+  EXPECT_EQ(device.Open(), Result::DSERR_NODRIVER);
+  EXPECT_EQ(device.WhyNotOpen().rfind("the system refused the thread that opens SDL's sound: ", 0),
+            0u)
+      << device.WhyNotOpen();
+  std::string words;
+  EXPECT_EQ(device.TakeLateAnswer(words), SoundDevice::LateAnswer::kNone);
 }
 
 // A close asked for while Open waits for its thread ends the wait at once,

@@ -188,7 +188,7 @@ TEST(SessionBusProbeTest, EachStepABusCanStopAnsweringAtIsToldAndOnlyLocalAddres
       {"unixexec:path=/bin/true;" + silentBus, Outcome::kNoBus, "unixexec:path=/bin/true"},
       {"unix:path=" + folder.Path() + "/%7", Outcome::kNoBus, "unix:path=" + folder.Path() + "/%7"},
       {"unix:path=/" + megabyte + ";" + silentBus, Outcome::kSilent, silentBus},
-      {megabyte, Outcome::kNoBus, megabyte},
+      {megabyte, Outcome::kNoBus, std::string(megabyte, 0, 256) + "... (1048576 characters)"},
       {"", Outcome::kNoBus, ""},
   };
   for (const auto& c : cases) {

@@ -120,6 +120,9 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(std::string* error) {
   // found, and puts that one back as it stops, when it closes its
   // connections and hears of the errors still under way on them.
   KeepXErrorsNonFatal();
+  // A display that goes away while the video starts (before the game has
+  // a report for it) is said in the same words, not in Xlib's own.
+  ReportLostXConnections({});
   // A driver the player names in SDL_VIDEODRIVER wins over this hint.
   if (const std::string drivers = DriversOfNamedDisplays(); !drivers.empty())
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
