@@ -594,6 +594,10 @@ TEST_F(QevWindowTest, AHungWindowManagerHoldsTheStartNoLongerThanItsLimit) {
                       "on, and the window shows once the window manager maps it\n"),
             std::string::npos)
       << Read(mRoot / "stderr.txt");
+  // The focus that SDL gives a window it shows, refused for an unmapped one,
+  // is no error to the player.
+  EXPECT_EQ(Read(mRoot / "stderr.txt").find("X error"), std::string::npos)
+      << Read(mRoot / "stderr.txt");
 }
 
 // A named display that cannot be opened is no headless run: the game says

@@ -181,16 +181,27 @@ void SdlWindowBackend::Tell(std::string words) {
 void SdlWindowBackend::ShowSdlWindow(SDL_Window* sdl) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0 && SDL_GetWindowWMInfo(sdl, &info) &&
-      info.subsystem == SDL_SYSWM_X11 &&
-      MapWindowWithin(info.info.x11.display, info.info.x11.window, kMapLimit) ==
-          MapWait::kNotInTime &&
-      !mSaidMapWait) {
+  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) != 0 || !SDL_GetWindowWMInfo(sdl, &info) ||
+      info.subsystem != SDL_SYSWM_X11) {
+    SDL_ShowWindow(sdl);
+    return;
+  }
+  Display* display = info.info.x11.display;
+  const MapWait mapped = MapWindowWithin(display, info.info.x11.window, kMapLimit);
+  if (mapped == MapWait::kMapped) {
+    SDL_ShowWindow(sdl);
+    return;
+  }
+  if (mapped == MapWait::kNotInTime && !mSaidMapWait) {
     mSaidMapWait = true;
     Tell("The window manager did not show the game window within " + Duration(kMapLimit) +
          ": the game goes on, and the window shows once the window manager maps it");
   }
-  SDL_ShowWindow(sdl);
+  // Where no window manager says it manages the windows, SDL gives the
+  // window it shows the focus itself, which the server refuses for a window
+  // that is not mapped yet: an error of no consequence, as the window takes
+  // the focus when it is mapped.
+  RunTrappingXErrors(display, [sdl] { SDL_ShowWindow(sdl); });
 }
 
 SDL_Window* SdlWindowBackend::SdlWindow(WindowHandle window) const {
