@@ -192,6 +192,7 @@ void SdlWindowBackend::ShowSdlWindow(SDL_Window* sdl) {
     SDL_ShowWindow(sdl);
     return;
   }
+  mMapsAwaited[SDL_GetWindowID(sdl)] = SDL_GetTicks();
   if (mapped == MapWait::kNotInTime && !mSaidMapWait) {
     mSaidMapWait = true;
     Tell("The window manager did not show the game window within " + Duration(kMapLimit) +
@@ -323,6 +324,9 @@ void SdlWindowBackend::Show(WindowHandle window, ShowCommand command) {
     PointerPlace place;
     if (ReadPointer(sdl, place)) mPointerAtShow[window] = {place.rootX, place.rootY};
   }
+  // A window the game hides or minimizes is not to be mapped any more.
+  if (command == ShowCommand::kHide || command == ShowCommand::kMinimize)
+    mMapsAwaited.erase(SDL_GetWindowID(sdl));
   switch (command) {
     case ShowCommand::kHide: SDL_HideWindow(sdl); break;
     case ShowCommand::kShow: ShowSdlWindow(sdl); break;
@@ -745,7 +749,32 @@ bool SdlWindowBackend::PumpEvents(std::uint32_t waitMs) {
   while (SDL_PollEvent(&event)) HandleEvent(event);
   // A window that switched lately may have its place from the server now.
   ReturnPointer(false);
+  AskAgainForAwaitedMaps();
   return true;
+}
+
+void SdlWindowBackend::AskAgainForAwaitedMaps() {
+  constexpr std::uint32_t kAskEveryMs = 1000;
+  const std::uint32_t now = SDL_GetTicks();
+  for (auto it = mMapsAwaited.begin(); it != mMapsAwaited.end();) {
+    auto& [id, asked] = *it;
+    if (now - asked < kAskEveryMs) {
+      ++it;
+      continue;
+    }
+    asked = now;
+    SDL_Window* sdl = SDL_GetWindowFromID(id);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    bool awaited = false;
+    // (SDL itself counts such a window hidden once it finds it unmapped.)
+    // A window another program destroyed meanwhile is no error.
+    if (sdl != nullptr && SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11)
+      RunTrappingXErrors(info.info.x11.display, [&] {
+        awaited = AskAgainForMap(info.info.x11.display, info.info.x11.window);
+      });
+    it = awaited ? std::next(it) : mMapsAwaited.erase(it);
+  }
 }
 
 void SdlWindowBackend::Wake() {

@@ -62,4 +62,14 @@ MapWait MapWindowWithin(Display* display, std::uint64_t window, std::chrono::mil
   return outcome;
 }
 
+bool AskAgainForMap(Display* display, std::uint64_t window) {
+  const auto xid = static_cast<::Window>(window);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, xid, &attributes) || attributes.map_state != IsUnmapped)
+    return false;
+  XMapRaised(display, xid);
+  XFlush(display);
+  return true;
+}
+
 }  // namespace host::window

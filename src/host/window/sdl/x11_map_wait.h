@@ -26,4 +26,10 @@ enum class MapWait {
 // window manager maps it.
 MapWait MapWindowWithin(Display* display, std::uint64_t window, std::chrono::milliseconds limit);
 
+// For a window whose map MapWindowWithin did not see: true while it is
+// still not mapped, and then asks for its map again (a window manager that
+// hung and was replaced never heard of the first request, and one that
+// starts adopts only the windows already mapped); false once it is mapped.
+bool AskAgainForMap(Display* display, std::uint64_t window);
+
 }  // namespace host::window

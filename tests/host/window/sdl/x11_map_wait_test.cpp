@@ -63,5 +63,30 @@ TEST(X11MapWaitTest, AHungWindowManagersWaitEndsAtItsLimitOrAtOnceWhenTheGameIsA
   }
 }
 
+// A window whose map a hung window manager took over, and then left
+// unmade as it went (replaced, or killed), is mapped when it is asked for
+// again; nothing is asked once it is mapped.
+TEST(X11MapWaitTest, AMapAskedForAgainIsMadeOnceTheHungWindowManagerHasGone) {
+  test_support::XvfbServer server;
+  if (!server.IsRunning()) GTEST_SKIP() << "Xvfb could not be started";
+  Connection manager(XOpenDisplay(server.Display().c_str()), XCloseDisplay);
+  Connection game(XOpenDisplay(server.Display().c_str()), XCloseDisplay);
+  ASSERT_TRUE(manager && game);
+  XSelectInput(manager.get(), DefaultRootWindow(manager.get()), SubstructureRedirectMask);
+  XSync(manager.get(), False);
+  const Window window =
+      XCreateSimpleWindow(game.get(), DefaultRootWindow(game.get()), 0, 0, 64, 64, 0, 0, 0);
+  ASSERT_EQ(MapWindowWithin(game.get(), window, std::chrono::milliseconds(50)),
+            MapWait::kNotInTime);
+  EXPECT_TRUE(AskAgainForMap(game.get(), window)) << "the hung manager took this one over too";
+  manager.reset();
+  EXPECT_TRUE(AskAgainForMap(game.get(), window));
+  XSync(game.get(), False);
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(game.get(), window, &attributes));
+  EXPECT_EQ(attributes.map_state, IsViewable);
+  EXPECT_FALSE(AskAgainForMap(game.get(), window));
+}
+
 }  // namespace
 }  // namespace host::window
