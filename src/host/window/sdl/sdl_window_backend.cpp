@@ -192,7 +192,7 @@ void SdlWindowBackend::ShowSdlWindow(SDL_Window* sdl) {
     SDL_ShowWindow(sdl);
     return;
   }
-  mMapsAwaited[SDL_GetWindowID(sdl)] = SDL_GetTicks();
+  if (mapped == MapWait::kNotInTime) mMapsAwaited[SDL_GetWindowID(sdl)] = SDL_GetTicks();
   if (mapped == MapWait::kNotInTime && !mSaidMapWait) {
     mSaidMapWait = true;
     Tell("The window manager did not show the game window within " + Duration(kMapLimit) +

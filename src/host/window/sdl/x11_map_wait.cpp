@@ -26,6 +26,23 @@ Bool NoteMapNotice(Display*, XEvent* event, XPointer arg) {
   return False;
 }
 
+// Whether a window manager has taken the window over: it then keeps the
+// window's state (ICCCM's WM_STATE) and shows it when it decides (a window
+// it starts iconic, or on a workspace not shown, stays unmapped).
+bool Managed(Display* display, ::Window window) {
+  const Atom state = XInternAtom(display, "WM_STATE", True);
+  if (state == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const bool read = XGetWindowProperty(display, window, state, 0, 2, False, AnyPropertyType, &type,
+                                       &format, &items, &left, &data) == Success;
+  if (data != nullptr) XFree(data);
+  return read && type != None;
+}
+
 }  // namespace
 
 MapWait MapWindowWithin(Display* display, std::uint64_t window, std::chrono::milliseconds limit) {
@@ -42,6 +59,10 @@ MapWait MapWindowWithin(Display* display, std::uint64_t window, std::chrono::mil
     XEvent unused;
     XCheckIfEvent(display, &unused, &NoteMapNotice, reinterpret_cast<XPointer>(&look));
     if (look.seen) return MapWait::kMapped;
+    if (Managed(display, xid)) {
+      outcome = MapWait::kManaged;
+      break;
+    }
     if (host::os::CloseAsked()) {
       outcome = MapWait::kCut;
       break;
@@ -65,7 +86,8 @@ MapWait MapWindowWithin(Display* display, std::uint64_t window, std::chrono::mil
 bool AskAgainForMap(Display* display, std::uint64_t window) {
   const auto xid = static_cast<::Window>(window);
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, xid, &attributes) || attributes.map_state != IsUnmapped)
+  if (!XGetWindowAttributes(display, xid, &attributes) || attributes.map_state != IsUnmapped ||
+      Managed(display, xid))
     return false;
   XMapRaised(display, xid);
   XFlush(display);

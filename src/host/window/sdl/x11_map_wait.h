@@ -11,6 +11,8 @@ namespace host::window {
 // How the wait for a window's map ended.
 enum class MapWait {
   kMapped,     // the window was already mapped, or its notice came
+  kManaged,    // a window manager took the window and keeps it unmapped for now
+               // (started iconic, or on a workspace not shown)
   kNotInTime,  // the notice did not come within the limit
   kCut,        // the game was asked to close first (host/os/close_asked.h)
 };
@@ -27,9 +29,12 @@ enum class MapWait {
 MapWait MapWindowWithin(Display* display, std::uint64_t window, std::chrono::milliseconds limit);
 
 // For a window whose map MapWindowWithin did not see: true while it is
-// still not mapped, and then asks for its map again (a window manager that
-// hung and was replaced never heard of the first request, and one that
-// starts adopts only the windows already mapped); false once it is mapped.
+// still not mapped and no window manager has taken it over, and then asks
+// for its map again (a window manager that hung and was replaced never
+// heard of the first request, and one that starts adopts only the windows
+// already mapped); false once it is mapped or managed (a window manager
+// that keeps it unmapped is not asked again: it might take the request for
+// one to show it at once).
 bool AskAgainForMap(Display* display, std::uint64_t window);
 
 }  // namespace host::window
