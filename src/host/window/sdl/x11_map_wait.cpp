@@ -1,10 +1,12 @@
 #include "host/window/sdl/x11_map_wait.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "host/os/close_asked.h"
 
@@ -26,12 +28,11 @@ Bool NoteMapNotice(Display*, XEvent* event, XPointer arg) {
   return False;
 }
 
-// Whether a window manager has taken the window over: it then keeps the
-// window's state (ICCCM's WM_STATE) and shows it when it decides (a window
-// it starts iconic, or on a workspace not shown, stays unmapped).
-bool Managed(Display* display, ::Window window) {
+// The state a window manager that has taken the window over keeps for it
+// (ICCCM's WM_STATE: NormalState, IconicState, ...); nothing while none has.
+std::optional<long> ManagedState(Display* display, ::Window window) {
   const Atom state = XInternAtom(display, "WM_STATE", True);
-  if (state == None) return false;
+  if (state == None) return std::nullopt;
   Atom type = None;
   int format = 0;
   unsigned long items = 0;
@@ -39,8 +40,12 @@ bool Managed(Display* display, ::Window window) {
   unsigned char* data = nullptr;
   const bool read = XGetWindowProperty(display, window, state, 0, 2, False, AnyPropertyType, &type,
                                        &format, &items, &left, &data) == Success;
+  std::optional<long> managed;
+  if (read && type != None)
+    managed = format == 32 && items >= 1 && data != nullptr ? reinterpret_cast<long*>(data)[0]
+                                                            : NormalState;
   if (data != nullptr) XFree(data);
-  return read && type != None;
+  return managed;
 }
 
 }  // namespace
@@ -59,7 +64,9 @@ MapWait MapWindowWithin(Display* display, std::uint64_t window, std::chrono::mil
     XEvent unused;
     XCheckIfEvent(display, &unused, &NoteMapNotice, reinterpret_cast<XPointer>(&look));
     if (look.seen) return MapWait::kMapped;
-    if (Managed(display, xid)) {
+    // A window manager that starts the window iconic keeps it unmapped for
+    // now (one that shows it maps it next).
+    if (ManagedState(display, xid) == IconicState) {
       outcome = MapWait::kManaged;
       break;
     }
@@ -87,7 +94,7 @@ bool AskAgainForMap(Display* display, std::uint64_t window) {
   const auto xid = static_cast<::Window>(window);
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, xid, &attributes) || attributes.map_state != IsUnmapped ||
-      Managed(display, xid))
+      ManagedState(display, xid))
     return false;
   XMapRaised(display, xid);
   XFlush(display);

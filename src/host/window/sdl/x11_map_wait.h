@@ -12,7 +12,7 @@ namespace host::window {
 enum class MapWait {
   kMapped,     // the window was already mapped, or its notice came
   kManaged,    // a window manager took the window and keeps it unmapped for now
-               // (started iconic, or on a workspace not shown)
+               // (started iconic)
   kNotInTime,  // the notice did not come within the limit
   kCut,        // the game was asked to close first (host/os/close_asked.h)
 };
