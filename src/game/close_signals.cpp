@@ -16,6 +16,7 @@
 
 #include "core/platform/log/log.h"
 #include "game/running_time.h"
+#include "host/os/close_asked.h"
 
 namespace {
 // What a signal handler may touch: lock-free atomics, the monotonic clock
@@ -55,6 +56,10 @@ void SendToWatcher(int fd, char byte) {
   while (write(fd, &byte, 1) < 0 && errno == EINTR) {
   }
 }
+
+// The exit code of a game that has closed, for a close signal that comes
+// as its process ends.
+std::atomic<int> gLateCloseCode{0};
 
 // The object that lives, for the handlers; null while none does.
 std::atomic<TCloseSignals*> gInstance{nullptr};
@@ -115,6 +120,8 @@ void TCloseSignals::NoteCloseRequest(int) {
   if (gFirstArrivalNs.compare_exchange_strong(none, now)) gRunSinceSignal.Start(now);
   const int arrived = gSignalsArrived.fetch_add(1) + 1;
   gCloseRequested.store(true);
+  // The start's waits on desktop services that may not answer end at once.
+  host::os::NoteCloseAsked();
   if (const int fd = gWakeWrite.load(); fd >= 0) {
     SendToWatcher(fd, kSignalByte);
   } else if (TCloseSignals* self = gInstance.load(); self != nullptr) {
@@ -149,6 +156,8 @@ void TCloseSignals::NoteStraySignal(int signal) {
   if (signal > 0 && signal < 64) gStraySignals.fetch_or(std::uint64_t{1} << signal);
 }
 
+void TCloseSignals::EndWithTheClosesCode(int) { _exit(gLateCloseCode.load()); }
+
 void TCloseSignals::NoteContinued(int) {
   const int savedErrno = errno;
   gContinuedNs.store(MonotonicNs());
@@ -172,6 +181,7 @@ TCloseSignals::TCloseSignals(EndNow endNow, std::chrono::milliseconds limit,
                      .CStr()),
       mStandardError(STDERR_FILENO) {
   gCloseRequested.store(false);
+  host::os::ForgetCloseAsked();
   gSignalsArrived.store(0);
   gFirstArrivalNs.store(0);
   gRunSinceSignal.Stop();
@@ -231,11 +241,18 @@ TCloseSignals::~TCloseSignals() {
   setitimer(ITIMER_REAL, &off, nullptr);
   pthread_sigmask(SIG_BLOCK, &mUnblocked, nullptr);
   for (const auto& [signal, previous] : mPrevious) {
-    if (mStraySignalsHarmlessAfter && IsStraySignal(signal) && previous.sa_handler == SIG_DFL) {
+    const bool byDefault = previous.sa_handler == SIG_DFL;
+    if (mStraySignalsHarmlessAfter && IsStraySignal(signal) && byDefault) {
       struct sigaction ignore {};
       ignore.sa_handler = SIG_IGN;
       sigemptyset(&ignore.sa_mask);
       sigaction(signal, &ignore, nullptr);
+    } else if (mLateCloseCode && !IsStraySignal(signal) && signal != SIGCONT && byDefault) {
+      gLateCloseCode.store(*mLateCloseCode);
+      struct sigaction end {};
+      end.sa_handler = &TCloseSignals::EndWithTheClosesCode;
+      sigemptyset(&end.sa_mask);
+      sigaction(signal, &end, nullptr);
     } else {
       sigaction(signal, &previous, nullptr);
     }

@@ -87,6 +87,12 @@ class TCloseSignals {
   // for is ignored where its default would end the process, so that the
   // exit code stays the one of the game's close.
   void KeepStraySignalsHarmlessToTheEnd() { mStraySignalsHarmlessAfter = true; }
+  // The game has closed, and the process ends with this object with
+  // `exitCode`: a close signal that comes from the object's destruction
+  // until the process has ended (a second SIGTERM as the process ends) ends
+  // it at once with that code, never by the signal, as what it asks for is
+  // done. A close signal the launcher left ignored or blocked stays so.
+  void EndLateCloseSignalsWith(int exitCode) { mLateCloseCode = exitCode; }
   // When the process last went on after it was stopped (SIGCONT, as a
   // shell's "fg" or "kill %1" sends), on the steady clock; nothing before
   // that, or while no object lives.
@@ -106,6 +112,7 @@ class TCloseSignals {
   static void NoteTimer(int signal);
   static void NoteStraySignal(int signal);
   static void NoteContinued(int signal);
+  static void EndWithTheClosesCode(int signal);
 
   EndNow mEndNow;
   std::chrono::milliseconds mLimit;
@@ -114,6 +121,7 @@ class TCloseSignals {
   host::os::NonBlockingOutput mStandardError;
   std::atomic<bool> mLoopTakesSignals{false};
   bool mStraySignalsHarmlessAfter = false;
+  std::optional<int> mLateCloseCode;
   int mWakeRead = -1;
   // The handlers there were before, by signal.
   std::vector<std::pair<int, struct sigaction>> mPrevious;

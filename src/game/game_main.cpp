@@ -465,6 +465,7 @@ int GameEntry(int argc, const char* const* argv) {
     // Everything made is taken down on the way out here, in order.
     SayOutOfMemoryEnd("The game ran out of memory as it started or ended: it ends (saved progress "
                       "is as last saved)");
+    signals.EndLateCloseSignalsWith(1);
     return 1;
   }
   if (const host::os::DroppedStandardLines dropped = host::os::StandardLinesDropped();
@@ -473,5 +474,9 @@ int GameEntry(int argc, const char* const* argv) {
         "output, %llu of standard error",
         static_cast<unsigned long long>(dropped.output),
         static_cast<unsigned long long>(dropped.error));
-  return code != 0 ? code : gGameExitCode;
+  const int exitCode = code != 0 ? code : gGameExitCode;
+  // The game has closed: a second close signal as the process ends changes
+  // nothing of how it ended.
+  signals.EndLateCloseSignalsWith(exitCode);
+  return exitCode;
 }

@@ -929,7 +929,8 @@ TEST_F(BrokenContentTest, AScreenThatCannotOpenIsSaidOnScreenAndNotRetried) {
 // as the game pauses, or the first screen's scene file, which it runs into
 // the screen's layer) is named once, at its own file and line, in the
 // sample and in the smallest folder: the scene manager raises the loader's
-// message as it is, without its own place before it.
+// message as it is, without its own place before it. A pause script that
+// does not compile leaves the game unpaused.
 TEST_F(BrokenContentTest, AScriptTheSceneManagerLoadsThatDoesNotCompileIsNamedAtItsOwnPlace) {
   // The smallest folder's main loop in its copy: it pauses at once, as
   // losing the focus does, and ends the game a moment later.
@@ -964,6 +965,7 @@ platform.Exit(0)
     const std::string fault = std::string(c.script) + ":2: unexpected symbol near `='";
     bool focusLost = false;
     const auto untilNamed = UntilLogged(fault, 500);
+    std::string pausedAtTheEnd;
     Play(game.string(), [&](TPlatform& platform, uint32_t ms) {
       // The sample pauses as its window loses the focus.
       if (!focusLost && TitleMenuShown(platform.Impl())) {
@@ -973,8 +975,15 @@ platform.Exit(0)
             platform.Impl().Windows().PostInput(message);
         focusLost = true;
       }
-      return untilNamed(platform, ms);
+      const bool goOn = untilNamed(platform, ms);
+      if (!goOn) pausedAtTheEnd = LuaValue("pause.IsPaused()");
+      return goOn;
     });
+    // A pause screen that cannot open leaves the game unpaused, so that the
+    // next loss of the focus pauses again.
+    if (std::string(c.script) == "scripts/pause.lua") {
+      EXPECT_EQ(pausedAtTheEnd, "false");
+    }
     EXPECT_EQ(CountOf(errors, fault), 1u) << errors;
     EXPECT_EQ(CountOf(Log(), fault), 1u) << Log();
     EXPECT_EQ(CountOf(errors, "scenemanager.lua"), 0u) << errors;

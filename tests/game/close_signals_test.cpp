@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/platform/log/log.h"
+#include "host/os/close_asked.h"
 #include "support/refusing_thread_starter.h"
 #include "support/temp_folder.h"
 
@@ -84,6 +85,10 @@ void (*ActionOf(int signal))(int) {
 }
 
 class CloseSignalsTest : public testing::Test {
+ protected:
+  ~CloseSignalsTest() override { host::os::ForgetCloseAsked(); }
+
+ private:
   SignalActions mDefaults{{SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}, SIG_DFL};
 };
 
@@ -93,6 +98,10 @@ TEST_F(CloseSignalsTest, ASignalIsARequestTakenOnceWithTheLimitCountedFromItsArr
   EXPECT_FALSE(signals.Pending());
   EXPECT_FALSE(signals.RunSinceFirstSignal());
   signals.SetLoopTakesSignals(true);  // the second one is the loop's
+  // The start's waits on desktop services end once a close signal came, and
+  // only then.
+  raise(SIGUSR1);
+  EXPECT_FALSE(host::os::CloseAsked());
   const auto before = std::chrono::steady_clock::now();
   std::optional<std::chrono::steady_clock::time_point> raised;  // the first
   for (const int signal : {SIGTERM, SIGINT}) {
@@ -104,6 +113,7 @@ TEST_F(CloseSignalsTest, ASignalIsARequestTakenOnceWithTheLimitCountedFromItsArr
     EXPECT_TRUE(signals.TakeRequest());
     EXPECT_FALSE(signals.TakeRequest());
     EXPECT_FALSE(signals.Pending());
+    EXPECT_TRUE(host::os::CloseAsked()) << "taking the request leaves the waits cut";
     // The time counted against the limit runs from the first signal,
     // however late it is taken.
     ASSERT_TRUE(signals.RunSinceFirstSignal());
@@ -341,6 +351,30 @@ TEST_F(CloseSignalsTest, StraySignalsStayHarmlessAfterTheObjectOfAProcessThatEnd
   { TCloseSignals signals({}, 60s); }
   for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM})
     EXPECT_EQ(ActionOf(signal), SIG_DFL) << TCloseSignals::SignalName(signal);
+}
+
+// A close signal that comes after the object of a game that has closed,
+// as its process ends (a launcher's second SIGTERM), ends the process with
+// the close's exit code, never by the signal; one the launcher left ignored
+// stays ignored.
+TEST_F(CloseSignalsTest, ACloseSignalAsTheProcessEndsLeavesTheClosesExitCode) {
+  const SignalActions ignored({SIGHUP}, SIG_IGN);
+  for (const int signal : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
+    const pid_t copy = fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) {
+      {
+        TCloseSignals signals({}, 60s);
+        signals.EndLateCloseSignalsWith(7);
+      }
+      raise(signal);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    EXPECT_TRUE(WIFEXITED(status)) << TCloseSignals::SignalName(signal) << ": " << status;
+    EXPECT_EQ(WEXITSTATUS(status), signal == SIGHUP ? 0 : 7) << TCloseSignals::SignalName(signal);
+  }
 }
 
 // A copy of the game's process made by fork (the system's message box is

@@ -1153,27 +1153,40 @@ TEST_F(QevProcessTest, CloseSignalsItsLauncherLeftBlockedStillCloseTheGame) {
 // A sound server that takes the connection and never answers (a hung
 // daemon, named by PULSE_SERVER, SDL choosing its driver) holds the start
 // no longer than the sound device's limit: the game says which driver did
-// not answer and goes on without sound, and a SIGTERM that came while it
-// waited closes it in order.
+// not answer and goes on without sound. A SIGTERM that comes while the start
+// waits for it ends the wait at once and closes the game in order, the
+// sound's silence for the log alone.
 TEST_F(QevProcessTest, ASoundServerThatNeverAnswersHoldsNeitherTheStartNorTheClose) {
   test_support::SilentServer server((mRoot / "pulse").string());
   ASSERT_TRUE(server.IsListening());
   const fs::path errors = mRoot / "stderr.txt";
-  const pid_t pid =
-      Start({"--multiple", std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample"},
-            {"ENGINE_SOUND_DEVICE=sdl", "PULSE_SERVER=unix:" + server.Path()}, errors);
+  const fs::path output = mRoot / "stdout.txt";
+  const std::vector<std::string> env = {"ENGINE_SOUND_DEVICE=sdl",
+                                        "PULSE_SERVER=unix:" + server.Path()};
+  const std::string sample = std::string("-wd=") + ENGINE_SOURCE_DIR + "/sample";
+  {
+    const pid_t pid = Start({"--multiple", sample}, env, errors, output);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(TitleShown(output)) << FileText(errors) << Log();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors) << Log();
+    const std::string said = FileText(errors);
+    EXPECT_NE(said.find("no sound device: the game runs without sound (SDL's sound driver "
+                        "\"pulseaudio\" did not answer within 2 s; the sound joins the game if "
+                        "it answers later)\n"),
+              std::string::npos)
+        << said;
+  }
+  fs::remove(mRoot / "user" / "logfile.txt");
+  const pid_t pid = Start({"--multiple", sample}, env, errors);
   ASSERT_GT(pid, 0);
   // The log starts before the window and the sound device are made.
   ASSERT_TRUE(LogShowsStartUp(std::chrono::seconds(60))) << Log();
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 0) << FileText(errors) << Log();
-  const std::string said = FileText(errors);
-  EXPECT_NE(said.find("no sound device: the game runs without sound (SDL's sound driver "
-                      "\"pulseaudio\" did not answer within 2 s; the sound joins the game if it "
-                      "answers later)\n"),
-            std::string::npos)
-      << said;
+  EXPECT_EQ(FileText(errors).find("no sound device"), std::string::npos) << FileText(errors);
   const std::string log = Log();
+  EXPECT_NE(log.find("no sound device: the game closes without sound ("), std::string::npos) << log;
   EXPECT_NE(log.find("Close requested by a signal"), std::string::npos) << log;
   EXPECT_NE(log.find("Renderer destroyed"), std::string::npos) << log;
 }

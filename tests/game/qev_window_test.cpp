@@ -594,6 +594,10 @@ TEST_F(QevWindowTest, AHungWindowManagerHoldsTheStartNoLongerThanItsLimit) {
                       "on, and the window shows once the window manager maps it\n"),
             std::string::npos)
       << Read(mRoot / "stderr.txt");
+  // The focus that SDL gives a window it shows, refused for an unmapped one,
+  // is no error to the player.
+  EXPECT_EQ(Read(mRoot / "stderr.txt").find("X error"), std::string::npos)
+      << Read(mRoot / "stderr.txt");
 }
 
 // A named display that cannot be opened is no headless run: the game says
@@ -1163,6 +1167,23 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
                      }))
       << back.width << " wide at " << back.left << ", " << back.top << "\n"
       << printed();
+  ASSERT_TRUE(shown("full screen off", mark)) << printed();
+  // Triple-clicked quickly (the presses after the first come as the
+  // switch moves the game under the pointer): one switch too.
+  pause(1000);
+  mark = LineCount(printed());
+  for (int press = 0; press < 3; ++press) {
+    button(true);
+    button(false);
+    pause(80);
+  }
+  ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return PlaceOf(x, window).width == 1024; }))
+      << printed();
+  pause(1500);
+  EXPECT_EQ(NoteCount(printed(), "full screen on", mark), 1u) << printed();
+  EXPECT_EQ(NoteCount(printed(), "full screen off", mark), 0u) << printed();
+  button(true);
+  button(false);
   ASSERT_TRUE(shown("full screen off", mark)) << printed();
   pause(500);
   click(400, 500);  // Back

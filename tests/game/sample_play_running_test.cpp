@@ -1404,19 +1404,26 @@ void Quickly(std::vector<PlayStep>& steps) {
   for (PlayStep& step : steps) step.settle = std::min<uint32_t>(step.settle, 100);
 }
 
-// A double click as a player makes one, once `ready` holds: a click, and
-// the second click at the same place `gapMs` after it (on the first frame
-// from then on, however long the frames take).
+// Clicks at one place as a player makes them, once `ready` holds: a click,
+// and each further click `gapMs` after the one before it (on the first frame
+// from then on, however long the frames take). Two: a double click; three:
+// a triple click.
+std::vector<PlayStep> Clicks(std::function<bool(TPlatformImpl&)> ready, int32_t x, int32_t y,
+                             uint32_t gapMs, int count) {
+  const auto lastAt = std::make_shared<uint32_t>(0);
+  const auto click = [=](TPlatformImpl& impl) {
+    *lastAt = impl.GetTime();
+    PostClick(impl, x, y);
+  };
+  std::vector<PlayStep> steps{{std::move(ready), click}};
+  for (int i = 1; i < count; ++i)
+    steps.push_back(
+        {[=](TPlatformImpl& impl) { return impl.GetTime() >= *lastAt + gapMs; }, click, 20000, 0});
+  return steps;
+}
 std::vector<PlayStep> DoubleClick(std::function<bool(TPlatformImpl&)> ready, int32_t x, int32_t y,
                                   uint32_t gapMs) {
-  const auto firstAt = std::make_shared<uint32_t>(0);
-  return {{std::move(ready),
-           [=](TPlatformImpl& impl) {
-             *firstAt = impl.GetTime();
-             PostClick(impl, x, y);
-           }},
-          {[=](TPlatformImpl& impl) { return impl.GetTime() >= *firstAt + gapMs; }, ClickAt(x, y),
-           20000, 0}};
+  return Clicks(std::move(ready), x, y, gapMs, 2);
 }
 
 }  // namespace
@@ -1429,17 +1436,22 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   const auto add = [&steps](std::vector<PlayStep> more) {
     steps.insert(steps.end(), more.begin(), more.end());
   };
-  // No double-clicked: the title stays.
+  // No double-clicked: the title stays; triple-clicked too.
   add({{TitleAlone, Press(0x1B)}});
   add(DoubleClick(QuitDialogShown, 470, 348, 100));
+  add({{titleHeld, Press(0x1B)}});
+  add(Clicks(QuitDialogShown, 470, 348, 100, 3));
   // Resume double-clicked over the title.
   add({{titleHeld, LoseFocus}});
   add(DoubleClick(PauseShown, 400, 340, 100));
   // "Back to the title" double-clicked in the room: back once, no miss.
   add({{titleHeld, Press('H', 'h')}});
   add(DoubleClick(RoomAlone, 105, 20, 100));
-  // The title's room button double-clicked: the room once, no miss in it.
+  // The title's room button double-clicked: the room once, no miss in it;
+  // triple-clicked too.
   add(DoubleClick(titleHeld, kTitleX, kRoomButtonY, 100));
+  add({{Showing(RoomAlone, roomOverTitle), kRoomBack}});
+  add(Clicks(titleHeld, kTitleX, kRoomButtonY, 100, 3));
   add({{Showing(RoomAlone, roomOverTitle), kRoomBack}});
   // The same on a machine slow to make the room: the game gets the second
   // press only once the room came, 400 ms after the first by its clock, in
@@ -1564,7 +1576,13 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
           PostClick(impl, kFullScreenX, kFullScreenY);
         },
         20000, 0},
-       {optionsHeld, ClickAt(kFullScreenX, kFullScreenY)},
+       {optionsHeld, ClickAt(kFullScreenX, kFullScreenY)}});
+  // Triple-clicked, and three presses in one frame: once each.
+  add(Clicks(optionsHeld, kFullScreenX, kFullScreenY, 100, 3));
+  add({{optionsHeld,
+        [](TPlatformImpl& impl) {
+          for (int i = 0; i < 3; ++i) PostClick(impl, kFullScreenX, kFullScreenY);
+        }},
        {optionsHeld, kOptionsBack},
        {TitleAlone, Press(0x1B)},
        {QuitDialogShown, ClickAt(330, 348)}});  // Yes
@@ -1574,8 +1592,12 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
   const std::string printed = PlaySteps(steps, "one-gesture", &reached);
   EXPECT_EQ(reached, steps.size()) << printed;
   ExpectNotesInOrder(printed, {"quit dialog: no",
+                               "quit dialog: no",
                                "paused",
                                "resumed",
+                               "hog room shown",
+                               "back to the title",
+                               "hog room closed: title",
                                "hog room shown",
                                "back to the title",
                                "hog room closed: title",
@@ -1645,19 +1667,21 @@ TEST_F(SamplePlayTest, OneGestureChangesOneScreen) {
                                "full screen off",
                                "full screen on",
                                "full screen off",
+                               "full screen on",
+                               "full screen off",
                                "options closed",
                                "quit dialog: yes"});
   EXPECT_EQ(CountOf(printed, "sample: title closed: play\n"), 5u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu players\n"), 1u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: menu options\n"), 1u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 10u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 10u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 15u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room shown"), 11u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: hog room closed: title\n"), 11u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: back to the title\n"), 16u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: match3 shown\n"), 2u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 3u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: quit dialog: no\n"), 4u) << printed;
   EXPECT_EQ(CountOf(printed, "sample: hog miss"), 0u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: full screen on\n"), 2u) << printed;
-  EXPECT_EQ(CountOf(printed, "sample: full screen off\n"), 2u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: full screen on\n"), 3u) << printed;
+  EXPECT_EQ(CountOf(printed, "sample: full screen off\n"), 3u) << printed;
   ExpectNoScriptError(Log());
 }
 

@@ -209,9 +209,10 @@ end
 -- queued no command takes the player's next press, however soon it comes.
 -- Its click's command (_InjectCommand) does not run, and the sample's own
 -- ways on by a press (a screen that says it cannot open) do not take it.
--- Never more than that one press of a gesture: the press after it acts, as
--- does every press kDoubleClickMs or more after the last one, or at another
--- place.
+-- The presses that keep coming at its place, each less than kDoubleClickMs
+-- after the one before (a triple click), are that gesture's too, and go
+-- unanswered as well: a press kDoubleClickMs or more after the last one, or
+-- at another place, acts.
 --
 -- A command that switched the display (the options' "Full screen") changed
 -- the screen as well, though the same layer stays on top: the pointer
@@ -256,16 +257,30 @@ sample.mouseTracker = {
     -- click opened a while ago).
     local come = ScreensComeNow()
     local firstScreenSince = last ~= nil and come == last.screensCome + 1 and sample.ScreensJustChanged()
+    local near = last ~= nil and math.abs(x - last.x) <= kDoubleClickDistance and
+        math.abs(y - last.y) <= kDoubleClickDistance
+    -- A switch of the display moves the game under a pointer the player
+    -- holds still, until the game puts the pointer back over the same point
+    -- of the game: a press the game gets in that moment may land elsewhere
+    -- in the game, though the player pressed where the switch was pressed.
+    -- It goes on that gesture, at its place.
+    local movedBySwitch = not near and last ~= nil and last.onSwitch and DisplayJustChanged()
+    local atItsPlace = near or movedBySwitch
     local goesOn = last ~= nil and last.commanded and
-        (now - last.at < kDoubleClickMs or firstScreenSince) and
-        math.abs(x - last.x) <= kDoubleClickDistance and math.abs(y - last.y) <= kDoubleClickDistance
+        (now - last.at < kDoubleClickMs or firstScreenSince) and atItsPlace
     local switched = last ~= nil and last.switchedDisplay
     if switched and not goesOn then
       goesOn = last.commanded and (DisplayJustChanged() or MadeWithinADoubleClick(last)) and
-          math.abs(x - last.x) <= kDoubleClickDistance and math.abs(y - last.y) <= kDoubleClickDistance
+          atItsPlace
     end
-    local unanswered = goesOn and not last.unanswered and (last.top ~= top or switched)
-    sample.lastPress = { at = now, x = x, y = y, top = top, unanswered = unanswered, screensCome = come }
+    -- A press that follows one left unanswered quickly, at its place.
+    local followsUnanswered = last ~= nil and last.unanswered and
+        (now - last.at < kDoubleClickMs or MadeWithinADoubleClick(last)) and atItsPlace
+    local unanswered = (goesOn and not last.unanswered and (last.top ~= top or switched)) or
+        followsUnanswered
+    if movedBySwitch and (goesOn or followsUnanswered) then x, y = last.x, last.y end
+    sample.lastPress = { at = now, x = x, y = y, top = top, unanswered = unanswered, screensCome = come,
+                         onSwitch = unanswered and (switched or last.onSwitch) }
     -- The press before it on the same gesture, which this one's command
     -- gives way to if that press's command switches the display.
     if goesOn and not unanswered and not last.unanswered then sample.lastPress.earlier = last end
@@ -488,13 +503,18 @@ function _InjectCommand(command)
     if layer and not (layer.Exists() and scene.GetTopModal() == layer) then return end
     local earlier = press and press.earlier
     if earlier then press.earlier = nil end
-    if earlier and earlier.switchedDisplay then
+    -- The press before it on the gesture switched the display, or gave way
+    -- to one that did (a triple click the game got in one frame).
+    if earlier and (earlier.switchedDisplay or earlier.unanswered) then
       press.unanswered = true
       return
     end
     local fullScreen = FullScreenNow()
     command()
-    if press and FullScreenNow() ~= fullScreen then press.switchedDisplay = true end
+    if press and FullScreenNow() ~= fullScreen then
+      press.switchedDisplay = true
+      press.onSwitch = true
+    end
   end)
 end
 

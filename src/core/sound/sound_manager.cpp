@@ -8,6 +8,7 @@
 #include "core/platform/log/log.h"
 #include "core/sound/dx_error.h"
 #include "core/sound/sound_stream.h"
+#include "host/os/close_asked.h"
 
 namespace {
 
@@ -38,8 +39,13 @@ void ReleaseStreams(std::list<std::shared_ptr<TSoundStream>>& streams) {
 }
 
 // The game goes on silent without its device: the player hears why, once,
-// on the terminal and in the log, in words.
+// on the terminal and in the log, in words. A game asked to close as its
+// device opened plays nothing more: that is for the log alone.
 void ReportSilence(const std::string& reason) {
+  if (host::os::CloseAsked()) {
+    Log("no sound device: the game closes without sound (%s)", reason.c_str());
+    return;
+  }
   LogError("no sound device: the game runs without sound (%s)", reason.c_str());
 }
 

@@ -18,26 +18,35 @@ inline constexpr const char* kNoSessionBusAddress = "disabled:";
 // hold them for good.
 struct SessionBusProbe {
   enum class Outcome {
-    // No bus the probe can try: none named, one that is no local socket,
-    // or nothing listening there (a client fails at once).
+    // No bus the probe can try: none named, one that is neither a local
+    // socket nor a port on the loopback, or nothing listening there (a
+    // client fails at once).
     kNoBus,
-    // The bus answered the start of the handshake, or closed the
+    // The bus answered each step of the handshake, or closed the
     // connection: a client is not held.
     kAnswered,
-    // The bus took the connection and did not answer within the limit.
+    // The bus took the connection (or kept it waiting) and did not answer
+    // a step within the limit.
     kSilent,
+    // The game was asked to close before the bus answered.
+    kCut,
   };
   Outcome outcome = Outcome::kNoBus;
   // The address tried, as the environment gives it
-  // ("unix:path=/run/user/1000/bus").
+  // ("unix:path=/run/user/1000/bus"); its first 256 characters and its
+  // length when it is longer.
   std::string address;
 };
 
 // Connects to the session bus as its clients do (the first address of
 // DBUS_SESSION_BUS_ADDRESS's list that takes a connection; without the
-// variable, $XDG_RUNTIME_DIR/bus) and starts the handshake, waiting at most
-// `limit` for the first word of the answer. Local sockets alone (paths and
-// abstract names) are tried: other transports give kNoBus.
+// variable, $XDG_RUNTIME_DIR/bus) and goes through the steps of the
+// handshake a client waits on (the answer to its authentication, a whole
+// line, and then to its first call), all within `limit`, and no longer than
+// until the game is asked to close (host/os/close_asked.h). Local sockets
+// (paths and abstract names) and TCP ports on the loopback are tried;
+// another transport or host is never dialled, and it and the addresses
+// after it are left to the client (kNoBus).
 SessionBusProbe ProbeSessionBus(std::chrono::milliseconds limit);
 
 }  // namespace host::os

@@ -16,6 +16,8 @@
 #include "audio_test_support.h"
 #include "host/audio/factory/sound_device_factory.h"
 #include "host/audio/sdl/sdl_sound_device.h"
+#include "host/os/close_asked.h"
+#include "support/refusing_thread_starter.h"
 #include "support/scoped_env.h"
 #include "support/silent_server.h"
 #include "support/temp_folder.h"
@@ -154,6 +156,55 @@ TEST(SdlSoundDeviceTest, AnOutputThatAnswersLateIsTakenOnceAndPlays) {
     heard = test_support::ReadWholeFile(folder / "out.raw").find("\x39\x30") != std::string::npos;
   }
   EXPECT_TRUE(heard) << "the buffer's samples reached the file";
+}
+
+// A system that refuses the opening thread leaves the device unopened at
+// once, with the system's reason, and nothing to answer later.
+TEST(SdlSoundDeviceTest, ARefusedOpeningThreadLeavesTheDeviceUnopenedAndSaysWhy) {
+  SdlSoundDevice device(std::chrono::minutes(10), test_support::RefusingThreadStarter());
+  EXPECT_EQ(device.Open(), Result::DSERR_NODRIVER);
+  EXPECT_EQ(device.WhyNotOpen().rfind("the system refused the thread that opens SDL's sound: ", 0),
+            0u)
+      << device.WhyNotOpen();
+  std::string words;
+  EXPECT_EQ(device.TakeLateAnswer(words), SoundDevice::LateAnswer::kNone);
+}
+
+// A close asked for while Open waits for its thread ends the wait at once,
+// whatever the limit, and the opening is left behind; a device opened once
+// the close was asked starts no opening at all.
+TEST(SdlSoundDeviceTest, ACloseRequestEndsTheWaitForTheDeviceAndStartsNoOpening) {
+  test_support::TempFolder folder("sdl-cut");
+  const test_support::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  const test_support::ScopedEnv file("SDL_DISKAUDIOFILE", folder / "out.raw");
+  struct Forget {
+    ~Forget() { host::os::ForgetCloseAsked(); }
+  } forget;
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> opened = gate->get_future().share();
+  int started = 0;
+  const host::os::ThreadStarter heldBack = [opened, &started](std::function<void()> body) {
+    ++started;
+    return std::thread([opened, body = std::move(body)] {
+      opened.wait();
+      body();
+    });
+  };
+  auto device = std::make_unique<SdlSoundDevice>(std::chrono::minutes(10), heldBack);
+  std::thread asker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    host::os::NoteCloseAsked();
+  });
+  EXPECT_EQ(device->Open(), Result::DSERR_NODRIVER);
+  asker.join();
+  EXPECT_EQ(device->WhyNotOpen(), "SDL's sound had not answered when the game was asked to close");
+  device.reset();  // leaves the opening behind
+  gate->set_value();
+
+  SdlSoundDevice later(std::chrono::minutes(10), heldBack);
+  EXPECT_EQ(later.Open(), Result::DSERR_NODRIVER);
+  EXPECT_EQ(later.WhyNotOpen(), "the game was asked to close before its sound opened");
+  EXPECT_EQ(started, 1);
 }
 
 }  // namespace

@@ -11,10 +11,16 @@ RPauseManager::RPauseManager(lua_State* mainState, IMainSceneManager& scenes, Pa
 RPauseManager::~RPauseManager() { Unregister(mMainState, TString()); }
 
 void RPauseManager::ShowPauseWindow() {
-  // The name is written as a quoted literal, so no name can run code of its own.
+  // The name is written as a quoted literal, so no name can run code of its
+  // own. A pause window that cannot open (its script does not compile, its
+  // file is missing) answers no value at all: the game is not left marked
+  // paused with nothing showing, so that the next loss of the focus pauses
+  // (and tries the window) again.
   if (!mPauseWindow.IsEmpty())
-    QueueLuaCommand(mScenes,
-                    TString::Format("DoModal( %s );", LuaQuoteString(mPauseWindow).CStr()));
+    QueueLuaCommand(mScenes, TString::Format("local function Count(...) return arg.n end "
+                                             "if Count(DoModal( %s )) == 0 then "
+                                             "pause.SetPaused(false) end",
+                                             LuaQuoteString(mPauseWindow).CStr()));
 }
 
 bool RPauseManager::OnMessage(const TPlatformEvent& event) {

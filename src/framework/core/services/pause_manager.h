@@ -25,7 +25,8 @@ class RPauseManager final : public ILuaPackage, public IMessageHook {
   bool IsPauseAvailable() const { return mFlags.available; }
   bool IsPaused() const { return mFlags.paused; }
   void SetPaused(bool paused) { mFlags.paused = paused; }
-  // Queues the opening of the pause window (nothing while none is named).
+  // Queues the opening of the pause window (nothing while none is named);
+  // one that cannot open clears the paused flag.
   void ShowPauseWindow();
   void SetPauseWindow(const TString& name) { mPauseWindow = name; }
 

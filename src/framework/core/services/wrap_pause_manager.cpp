@@ -10,11 +10,13 @@ constexpr VLuaDoc kPauseDocs[] = {
     {"IsPauseAvailable", "() -> boolean", "Whether losing the focus pauses the game."},
     {"ShowPauseWindow", "() -> nothing",
      "Opens the pause screen (hadex.SetPauseScript names it) with the next commands; nothing "
-     "when none is named."},
+     "when none is named. A pause screen that cannot open (its script does not compile) clears "
+     "the pause, so that the next loss of the focus pauses again."},
     {"IsPaused", "() -> boolean",
      "Whether the game is paused (by a script or by losing the focus)."},
     {"SetPaused", "(paused: boolean) -> nothing",
-     "Sets whether the game is paused; only a script clears a pause."},
+     "Sets whether the game is paused; only a script clears a pause (or a pause screen that "
+     "cannot open)."},
 };
 
 }  // namespace

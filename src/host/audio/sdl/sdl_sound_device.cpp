@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/audio/sdl/alsa_message_capture.h"
+#include "host/os/close_asked.h"
 
 namespace host::audio {
 namespace {
@@ -147,6 +148,11 @@ Result SdlSoundDevice::OpenOutput(std::string& whyNot) {
     mOpening.reset();
   }
   if (mOpening == nullptr) {
+    // A game that is closing does not start SDL's sound only to leave it.
+    if (host::os::CloseAsked()) {
+      whyNot = "the game was asked to close before its sound opened";
+      return Result::DSERR_NODRIVER;
+    }
     auto opening = std::make_shared<Opening>();
     opening->mixer = SharedMixer();
     std::string refusal;
@@ -159,12 +165,27 @@ Result SdlSoundDevice::OpenOutput(std::string& whyNot) {
     mOpening = std::move(opening);
     mAnswerTaken = false;
   }
+  // Waits for the answer until the limit, or until the game is asked to
+  // close: the waits of the start add up, and the close has its own limit.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + mAnswerLimit;
+  bool closing = false;
+  bool answered = false;
   {
     std::unique_lock lock(mOpening->mutex);
-    if (!mOpening->answered.wait_for(lock, mAnswerLimit, [this] { return mOpening->done; })) {
-      whyNot = NoAnswerWords();
-      return Result::DSERR_NODRIVER;
+    for (;;) {
+      answered = mOpening->done;
+      if (answered) break;
+      closing = host::os::CloseAsked();
+      const Clock::time_point now = Clock::now();
+      if (closing || now >= end) break;
+      mOpening->answered.wait_for(lock,
+                                  std::min<Clock::duration>(end - now, host::os::kCloseAskedLook));
     }
+  }
+  if (!answered) {
+    whyNot = NoAnswerWords(closing);
+    return Result::DSERR_NODRIVER;
   }
   return TakeAnswer(whyNot);
 }
@@ -190,13 +211,14 @@ Result SdlSoundDevice::TakeAnswer(std::string& words) {
   return Result::DS_OK;
 }
 
-std::string SdlSoundDevice::NoAnswerWords() const {
+std::string SdlSoundDevice::NoAnswerWords(bool closing) const {
   // The driver SDL is trying, read while the opening thread is inside SDL:
   // SDL keeps the name of the driver it starts in one word, pointing at a
   // name that never goes away.
   const char* driver = SDL_GetCurrentAudioDriver();
   const std::string what = driver != nullptr ? "SDL's sound driver \"" + std::string(driver) + "\""
                                              : std::string("SDL's sound");
+  if (closing) return what + " had not answered when the game was asked to close";
   return what + " did not answer within " + Duration(mAnswerLimit) +
          "; the sound joins the game if it answers later";
 }

@@ -18,7 +18,8 @@ namespace host::audio {
 //
 // SDL's drivers may wait without end as they open (a sound server that
 // takes the connection and never answers): a thread of the device's own
-// opens the output, and Open waits for it at most `answerLimit`. A device
+// opens the output, and Open waits for it at most `answerLimit`, and no
+// longer than until the game is asked to close (host/os/close_asked.h). A device
 // that did not answer by then fails to open, and the thread goes on: an
 // output that opens later is taken through TakeLateAnswer. A device that
 // goes while its thread is still inside SDL leaves the thread behind, and
@@ -53,8 +54,9 @@ class SdlSoundDevice : public SoundDevice {
   // Takes the finished opening's outcome: DS_OK with the output playing
   // and `words` naming the driver, or the failure with its reason.
   Result TakeAnswer(std::string& words);
-  // The words for an opening that has not answered in time.
-  std::string NoAnswerWords() const;
+  // The words for an opening that has not answered in time, or by the
+  // moment the game was asked to close (`closing`).
+  std::string NoAnswerWords(bool closing) const;
 
   std::chrono::milliseconds mAnswerLimit;
   host::os::ThreadStarter mStart;

@@ -45,10 +45,14 @@ std::string Duration(std::chrono::milliseconds time) {
 // its answer. A bus that does not answer in time is left out of this run:
 // its clients in the process fail at once from now on. The words to say,
 // empty when the bus answered or there is none.
+// A game asked to close before the bus answered leaves it out too, without
+// words: it shuts down without waiting for it.
 std::string LeaveOutSilentSessionBus() {
+  using Outcome = host::os::SessionBusProbe::Outcome;
   const host::os::SessionBusProbe bus = host::os::ProbeSessionBus(kSessionBusLimit);
-  if (bus.outcome != host::os::SessionBusProbe::Outcome::kSilent) return {};
+  if (bus.outcome != Outcome::kSilent && bus.outcome != Outcome::kCut) return {};
   setenv(host::os::kSessionBusVariable, host::os::kNoSessionBusAddress, 1);
+  if (bus.outcome == Outcome::kCut) return {};
   return "The desktop's session bus (\"" + bus.address + "\") did not answer within " +
          Duration(kSessionBusLimit) + ": the game window opens without it";
 }
@@ -116,6 +120,9 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Open(std::string* error) {
   // found, and puts that one back as it stops, when it closes its
   // connections and hears of the errors still under way on them.
   KeepXErrorsNonFatal();
+  // A display that goes away while the video starts (before the game has
+  // a report for it) is said in the same words, not in Xlib's own.
+  ReportLostXConnections({});
   // A driver the player names in SDL_VIDEODRIVER wins over this hint.
   if (const std::string drivers = DriversOfNamedDisplays(); !drivers.empty())
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -174,14 +181,28 @@ void SdlWindowBackend::Tell(std::string words) {
 void SdlWindowBackend::ShowSdlWindow(SDL_Window* sdl) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0 && SDL_GetWindowWMInfo(sdl, &info) &&
-      info.subsystem == SDL_SYSWM_X11 &&
-      !MapWindowWithin(info.info.x11.display, info.info.x11.window, kMapLimit) && !mSaidMapWait) {
+  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) != 0 || !SDL_GetWindowWMInfo(sdl, &info) ||
+      info.subsystem != SDL_SYSWM_X11) {
+    SDL_ShowWindow(sdl);
+    return;
+  }
+  Display* display = info.info.x11.display;
+  const MapWait mapped = MapWindowWithin(display, info.info.x11.window, kMapLimit);
+  if (mapped == MapWait::kMapped) {
+    SDL_ShowWindow(sdl);
+    return;
+  }
+  if (mapped == MapWait::kNotInTime) mMapsAwaited[SDL_GetWindowID(sdl)] = SDL_GetTicks();
+  if (mapped == MapWait::kNotInTime && !mSaidMapWait) {
     mSaidMapWait = true;
     Tell("The window manager did not show the game window within " + Duration(kMapLimit) +
          ": the game goes on, and the window shows once the window manager maps it");
   }
-  SDL_ShowWindow(sdl);
+  // Where no window manager says it manages the windows, SDL gives the
+  // window it shows the focus itself, which the server refuses for a window
+  // that is not mapped yet: an error of no consequence, as the window takes
+  // the focus when it is mapped.
+  RunTrappingXErrors(display, [sdl] { SDL_ShowWindow(sdl); });
 }
 
 SDL_Window* SdlWindowBackend::SdlWindow(WindowHandle window) const {
@@ -303,6 +324,9 @@ void SdlWindowBackend::Show(WindowHandle window, ShowCommand command) {
     PointerPlace place;
     if (ReadPointer(sdl, place)) mPointerAtShow[window] = {place.rootX, place.rootY};
   }
+  // A window the game hides or minimizes is not to be mapped any more.
+  if (command == ShowCommand::kHide || command == ShowCommand::kMinimize)
+    mMapsAwaited.erase(SDL_GetWindowID(sdl));
   switch (command) {
     case ShowCommand::kHide: SDL_HideWindow(sdl); break;
     case ShowCommand::kShow: ShowSdlWindow(sdl); break;
@@ -725,7 +749,32 @@ bool SdlWindowBackend::PumpEvents(std::uint32_t waitMs) {
   while (SDL_PollEvent(&event)) HandleEvent(event);
   // A window that switched lately may have its place from the server now.
   ReturnPointer(false);
+  AskAgainForAwaitedMaps();
   return true;
+}
+
+void SdlWindowBackend::AskAgainForAwaitedMaps() {
+  constexpr std::uint32_t kAskEveryMs = 1000;
+  const std::uint32_t now = SDL_GetTicks();
+  for (auto it = mMapsAwaited.begin(); it != mMapsAwaited.end();) {
+    auto& [id, asked] = *it;
+    if (now - asked < kAskEveryMs) {
+      ++it;
+      continue;
+    }
+    asked = now;
+    SDL_Window* sdl = SDL_GetWindowFromID(id);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    bool awaited = false;
+    // (SDL itself counts such a window hidden once it finds it unmapped.)
+    // A window another program destroyed meanwhile is no error.
+    if (sdl != nullptr && SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11)
+      RunTrappingXErrors(info.info.x11.display, [&] {
+        awaited = AskAgainForMap(info.info.x11.display, info.info.x11.window);
+      });
+    it = awaited ? std::next(it) : mMapsAwaited.erase(it);
+  }
 }
 
 void SdlWindowBackend::Wake() {

@@ -112,6 +112,11 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   // Shows the window as SDL_ShowWindow does, without waiting past a limit
   // for a window manager that does not map it (said once).
   void ShowSdlWindow(SDL_Window* sdl);
+  // Asks again, about once a second, for the map of each window shown
+  // whose map has not been made (a window manager that hung may have been
+  // replaced by one that never heard of it); forgets those mapped, gone,
+  // or hidden or minimized by the game.
+  void AskAgainForAwaitedMaps();
   // Takes the server's time of a focus event of one of the windows, from
   // the extension event SDL sends as it reads it: its data is there only
   // while SDL hands the event to its watchers.
@@ -187,6 +192,9 @@ class SdlWindowBackend : public WindowBackend, private SdlWindowDirectory {
   std::function<void(const std::string& words)> mNoticeReport;
   std::vector<std::string> mNotices;  // told once there is a report
   bool mSaidMapWait = false;
+  // The windows shown whose map no window manager has made yet, by SDL's
+  // window id, with when the map was last asked for (SDL's ticks).
+  std::map<std::uint32_t, std::uint32_t> mMapsAwaited;
   SdlEventTranslator mTranslator{*this};
   X11HostLink mHostLink;
   X11FocusTimes mFocusTimes;

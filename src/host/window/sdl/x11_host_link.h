@@ -35,7 +35,8 @@ void KeepXErrorsNonFatal();
 // connection to the display was lost. The same goes to standard error, and
 // the process ends with 1, as Xlib's own handler ends it (without the
 // error number that one names, which is often an earlier call's).
-// Process-wide, as Xlib's handler is; a later call replaces the report.
+// Process-wide, as Xlib's handler is; a later call replaces the report
+// (none: standard error alone).
 void ReportLostXConnections(std::function<void(const char* words)> report);
 
 // Destroys a game window through `destroy` (which calls the toolkit) with

@@ -37,13 +37,34 @@ TEST_F(PauseTest, DeactivationPausesOnceAndQueuesThePauseWindow) {
   Activate(0);
   Activate(0);  // already paused
   ASSERT_EQ(scenes.commands.size(), 1u);
-  EXPECT_EQ(scenes.commands[0], "DoModal( \"scripts/pause.lua\" );");
+  const std::string command = scenes.commands[0];
+  EXPECT_NE(command.find("DoModal( \"scripts/pause.lua\" )"), std::string::npos) << command;
   EXPECT_EQ(scenes.events.back(), PlatformEventType::kActivation);  // passed on
 
   // A name that tries to close the string stays inside it.
   hadex->SetPauseScript("x\" ); os.exit(1); --");
   Run(L(), "pause.ShowPauseWindow()");
-  EXPECT_EQ(scenes.commands.back(), "DoModal( \"x\\\" ); os.exit(1); --\" );");
+  EXPECT_NE(scenes.commands.back().find("DoModal( \"x\\\" ); os.exit(1); --\" )"),
+            std::string::npos)
+      << scenes.commands.back();
+}
+
+// The queued command run with DoModal's two outcomes: a pause window that
+// cannot open (no value) leaves the game unpaused, one that opened and
+// closed (a value, nil too) leaves the flag to the scripts.
+TEST_F(PauseTest, APauseWindowThatCannotOpenLeavesTheGameUnpaused) {
+  Run(L(), "hadex.SetPauseScript('scripts/pause.lua'); pause.SetPauseAvailable(true)");
+  Activate(0);
+  ASSERT_EQ(scenes.commands.size(), 1u);
+  const std::string command = scenes.commands[0];
+  for (const char* answer : {"", "nil", "'resumed'"}) {
+    SCOPED_TRACE(answer);
+    Run(L(), "pause.SetPaused(true)");
+    EXPECT_EQ(
+        Run(L(), std::string("local DoModal = function() return ") + answer + " end " + command),
+        "");
+    EXPECT_EQ(Eval("pause.IsPaused()"), *answer == '\0' ? "false" : "true");
+  }
 }
 
 TEST_F(PauseTest, TheFlagsOutliveThePackage) {

@@ -21,11 +21,12 @@
 #include <utility>
 
 #include "../window_test_support.h"
+#include "host/window/factory/window_system_factory.h"
 #include "host/window/key_param.h"
 #include "host/window/sdl/sdl_window_backend.h"
 #include "host/window/sdl/x11_host_link.h"
-#include "host/window/factory/window_system_factory.h"
 #include "support/scoped_env.h"
+#include "support/temp_folder.h"
 #include "support/xvfb_server.h"
 
 namespace host::window {
@@ -577,6 +578,46 @@ TEST(SdlWindowBackendOpenTest, ADisplayThatCannotBeReachedOpensNothing) {
   EXPECT_EQ(CreateWindowSystem(BackendKind::kSdl, &reason), nullptr);
   EXPECT_EQ(reason, "The game window cannot be opened on the display \":" +
                         std::to_string(number) + "\": x11 not available");
+}
+
+// An X server that goes away as soon as the video has started, before the
+// game has given a report for it, is said in the game's words, and the
+// process ends with 1 (in a copy of the test's process).
+TEST(SdlWindowBackendOpenTest, AServerThatGoesAwayRightAfterTheStartIsSaidInWords) {
+  std::optional<XvfbServer> server(std::in_place);
+  if (!server->IsRunning()) GTEST_SKIP() << "Xvfb could not be started";
+  const std::string display = server->Display();
+  test_support::TempFolder folder("x-gone");
+  const std::string said = folder / "stderr.txt";
+  int opened[2];
+  ASSERT_EQ(pipe2(opened, O_CLOEXEC), 0);
+  const pid_t game = fork();
+  ASSERT_GE(game, 0);
+  if (game == 0) {
+    const int errors = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(errors, STDERR_FILENO);
+    std::unique_ptr<SdlWindowBackend> sdl = SdlWindowBackend::Open();
+    if (!sdl) _exit(2);
+    [[maybe_unused]] const ssize_t written = write(opened[1], "o", 1);
+    for (int i = 0; i < 1000; ++i) sdl->PumpEvents(10);
+    _exit(3);
+  }
+  close(opened[1]);
+  char byte = 0;
+  pollfd ready{opened[0], POLLIN, 0};
+  const bool started = poll(&ready, 1, 20000) == 1 && read(opened[0], &byte, 1) == 1;
+  close(opened[0]);
+  server.reset();
+  int status = 0;
+  waitpid(game, &status, 0);
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  // (A leak check's summary may follow.)
+  const std::string words = test_support::ReadWholeFile(said);
+  EXPECT_EQ(words.rfind(
+                "The connection to the X server of the display \"" + display + "\" was lost.\n", 0),
+            0u)
+      << words;
 }
 
 // Where a copy of the process made by fork writes its process id.
