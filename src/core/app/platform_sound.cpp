@@ -1,5 +1,6 @@
 #include "core/app/platform_sound.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,7 +9,10 @@
 #include "host/audio/factory/sound_device_factory.h"
 
 TPlatformSound::TPlatformSound(host::audio::DeviceKind kind)
-    : mDevice(host::audio::CreateSoundDevice(kind)), mManager(std::make_shared<TSoundManager>(mDevice.get())) {}
+    : mDevice(host::audio::CreateSoundDevice(
+          kind, kind == host::audio::DeviceKind::Sdl ? ChooseAnswerLimit()
+                                                     : host::audio::kDeviceAnswerLimit)),
+      mManager(std::make_shared<TSoundManager>(mDevice.get())) {}
 
 TPlatformSound::~TPlatformSound() { mManager.reset(); }
 
@@ -23,6 +27,23 @@ host::audio::DeviceKind TPlatformSound::ChooseDevice(const char* windowBackendNa
                                          ? "the sound plays through SDL2 audio, as without it"
                                          : "the sound is mixed in memory, as without it");
   return host::audio::DeviceKindFromName(named, usual);
+}
+
+std::chrono::milliseconds TPlatformSound::ChooseAnswerLimit() {
+  const char* named = std::getenv(kSoundWaitVariable);
+  if (named == nullptr || *named == '\0') return host::audio::kDeviceAnswerLimit;
+  char* end = nullptr;
+  errno = 0;
+  const long long ms = std::strtoll(named, &end, 10);
+  // Up to a day: a longer wait is no bound at all.
+  constexpr long long kLongest = 24LL * 60 * 60 * 1000;
+  if (end == named || *end != '\0' || errno != 0 || ms < 1 || ms > kLongest) {
+    SayEnvironmentValueNotUnderstood(kSoundWaitVariable, named,
+                                     "a whole number of milliseconds from 1 to 86400000",
+                                     "the start waits 2 s for the sound device, as without it");
+    return host::audio::kDeviceAnswerLimit;
+  }
+  return std::chrono::milliseconds(ms);
 }
 
 bool TPlatformSound::Start() { return mManager->Init(); }

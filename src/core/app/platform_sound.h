@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "core/app/platform_ports.h"
@@ -10,6 +11,10 @@ class TSoundManager;
 // The environment variable that forces the sound device: "sdl", "memory" or
 // "none". Without it the device follows the window backend.
 inline constexpr const char* kSoundDeviceVariable = "ENGINE_SOUND_DEVICE";
+// The environment variable that sets, in milliseconds, how long the start
+// waits for the sound device to answer before the game goes on without it
+// (a slow sound server may need longer than the usual 2 s).
+inline constexpr const char* kSoundWaitVariable = "ENGINE_SOUND_WAIT";
 
 // The running game's sound: the device made for the run and the sound
 // manager over it with its service thread. The event pump reaches it
@@ -27,6 +32,10 @@ class TPlatformSound : public IPlatformSound {
   // memory otherwise, unless the environment variable forces one (a value
   // that names no device is said and passed over).
   static host::audio::DeviceKind ChooseDevice(const char* windowBackendName);
+  // How long the start waits for the device: ENGINE_SOUND_WAIT when it holds
+  // a whole number of milliseconds from 1 up (a value that does not is said
+  // and passed over), the usual limit otherwise.
+  static std::chrono::milliseconds ChooseAnswerLimit();
 
   // Starts the service thread and opens the device; false (logged by the
   // manager) leaves the game silent.

@@ -143,8 +143,9 @@ void TSoundManager::TakeLateDevice() {
     case host::audio::SoundDevice::LateAnswer::kNone: return;
     case host::audio::SoundDevice::LateAnswer::kFailed:
       // The game was told it runs without sound when the device kept
-      // silent: that it gave up since is for the log.
-      Log("The sound device that did not answer in time did not open after all: %s", words.c_str());
+      // silent; why the device did not open is said once it is known.
+      LogError("The sound device that did not answer in time did not open after all: %s",
+               words.c_str());
       return;
     case host::audio::SoundDevice::LateAnswer::kOpened:
       UseDevice();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,11 @@ namespace host::audio {
 
 // Which output a device feeds: SDL2 audio, memory driven by a test clock, or
 // none at all (opening fails, so callers take their device-less paths).
+// How long the start waits for a device that opens on a server or driver
+// that may not answer (SDL2 audio) before the game goes on without sound;
+// the device joins when it answers later.
+inline constexpr std::chrono::milliseconds kDeviceAnswerLimit{2000};
+
 enum class DeviceKind { Sdl, Memory, None };
 
 // The sound device: a mixer of secondary buffers behind one output. A device

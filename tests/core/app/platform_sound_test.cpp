@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/platform/log/log.h"
@@ -39,6 +40,34 @@ TEST(PlatformSound, TheEnvironmentNamesTheDeviceAndAMisspeltNameIsSaid) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
   }
   SetLogFile(nullptr);  // what waits for a log is not left to another test
+}
+
+TEST(PlatformSound, TheEnvironmentSetsTheWaitForTheDeviceAndAValueThatIsNoneIsSaid) {
+  using std::chrono::milliseconds;
+  const std::string passedOver =
+      "is not understood (it takes a whole number of milliseconds from 1 to 86400000): the start "
+      "waits 2 s for the sound device, as without it\n";
+  const struct {
+    const char* value;
+    milliseconds wait;
+    bool said;
+  } cases[] = {
+      {nullptr, milliseconds(2000), false},  {"", milliseconds(2000), false},
+      {"60000", milliseconds(60000), false}, {"1", milliseconds(1), false},
+      {"0", milliseconds(2000), true},       {"-5", milliseconds(2000), true},
+      {"2s", milliseconds(2000), true},      {"99999999999999999999", milliseconds(2000), true},
+      {"86400001", milliseconds(2000), true},
+  };
+  for (const auto& c : cases) {
+    test_support::ScopedEnv wait(kSoundWaitVariable, c.value);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TPlatformSound::ChooseAnswerLimit(), c.wait) << c.value;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, c.said ? "ENGINE_SOUND_WAIT=\"" + std::string(c.value) + "\" " + passedOver
+                           : std::string())
+        << c.value;
+  }
+  SetLogFile(nullptr);
 }
 
 }  // namespace

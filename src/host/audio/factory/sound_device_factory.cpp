@@ -6,9 +6,10 @@
 
 namespace host::audio {
 
-std::unique_ptr<SoundDevice> CreateSoundDevice(DeviceKind kind) {
+std::unique_ptr<SoundDevice> CreateSoundDevice(DeviceKind kind,
+                                               std::chrono::milliseconds answerLimit) {
   switch (kind) {
-    case DeviceKind::Sdl: return std::make_unique<SdlSoundDevice>();
+    case DeviceKind::Sdl: return std::make_unique<SdlSoundDevice>(answerLimit);
     case DeviceKind::Memory: return std::make_unique<MemorySoundDevice>();
     case DeviceKind::None: break;
   }

@@ -28,7 +28,7 @@ namespace host::audio {
 class SdlSoundDevice : public SoundDevice {
  public:
   // How long Open waits for SDL's driver to answer.
-  static constexpr std::chrono::milliseconds kAnswerLimit{2000};
+  static constexpr std::chrono::milliseconds kAnswerLimit = kDeviceAnswerLimit;
 
   // The opening thread starts through `start` (std::thread's when empty).
   explicit SdlSoundDevice(std::chrono::milliseconds answerLimit = kAnswerLimit,
