@@ -924,8 +924,8 @@ TEST_F(QevProcessTest, NoSoundDeviceNoGameAndMisspeltWordsAreSaidOnceInWords) {
             // The wait for the device is long enough for a busy machine's
             // ALSA to answer with its words, which this test reads.
             {"ENGINE_SOUND_DEVICE=sdl", "SDL_AUDIODRIVER=alsa", "AUDIODEV=no_such_sound_device",
-             "ENGINE_SOUND_WAIT=60000", "ENGINE_WINDOW_BACKEND=Memory", "ENGINE_FRAMES_DIR=" + (mRoot / "frames").string(),
-             "ENGINE_FRAMES_COUNT=ten"},
+             "ENGINE_SOUND_WAIT=60000", "ENGINE_WINDOW_BACKEND=Memory",
+             "ENGINE_FRAMES_DIR=" + (mRoot / "frames").string(), "ENGINE_FRAMES_COUNT=ten"},
             errors);
   ASSERT_GT(pid, 0);
   const int code = WaitOrKill(pid, std::chrono::seconds(30));

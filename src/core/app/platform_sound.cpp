@@ -9,9 +9,9 @@
 #include "host/audio/factory/sound_device_factory.h"
 
 TPlatformSound::TPlatformSound(host::audio::DeviceKind kind)
-    : mDevice(host::audio::CreateSoundDevice(
-          kind, kind == host::audio::DeviceKind::Sdl ? ChooseAnswerLimit()
-                                                     : host::audio::kDeviceAnswerLimit)),
+    : mDevice(host::audio::CreateSoundDevice(kind, kind == host::audio::DeviceKind::Sdl
+                                                       ? ChooseAnswerLimit()
+                                                       : host::audio::kDeviceAnswerLimit)),
       mManager(std::make_shared<TSoundManager>(mDevice.get())) {}
 
 TPlatformSound::~TPlatformSound() { mManager.reset(); }

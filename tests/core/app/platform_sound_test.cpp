@@ -52,10 +52,10 @@ TEST(PlatformSound, TheEnvironmentSetsTheWaitForTheDeviceAndAValueThatIsNoneIsSa
     milliseconds wait;
     bool said;
   } cases[] = {
-      {nullptr, milliseconds(2000), false},  {"", milliseconds(2000), false},
-      {"60000", milliseconds(60000), false}, {"1", milliseconds(1), false},
-      {"0", milliseconds(2000), true},       {"-5", milliseconds(2000), true},
-      {"2s", milliseconds(2000), true},      {"99999999999999999999", milliseconds(2000), true},
+      {nullptr, milliseconds(2000), false},   {"", milliseconds(2000), false},
+      {"60000", milliseconds(60000), false},  {"1", milliseconds(1), false},
+      {"0", milliseconds(2000), true},        {"-5", milliseconds(2000), true},
+      {"2s", milliseconds(2000), true},       {"99999999999999999999", milliseconds(2000), true},
       {"86400001", milliseconds(2000), true},
   };
   for (const auto& c : cases) {
