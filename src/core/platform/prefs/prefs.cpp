@@ -240,8 +240,7 @@ TPrefs::ChunkParse TPrefs::ParseChunks(const std::vector<uint8_t>& contents,
     parse.complete = true;
     return parse;
   }
-  if (status == ChunkStatus::kBad || tag[0] != 'I' || !IsInstallKeyPayload(payload))
-    return stop("no install key chunk first");
+  if (status == ChunkStatus::kBad || tag[0] != 'I') return stop("no install key chunk first");
   parse.firstKey = Lower(BytesToString(payload));
   installKey = parse.firstKey;
   InstallRecord* install = &installs[installKey];

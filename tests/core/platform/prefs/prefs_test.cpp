@@ -348,24 +348,39 @@ TEST_F(TPrefsTest, DamageAnywhereMakesNoPlayerWithoutANameAndLosesNoneUnsaid) {
     }
   }
   const std::string whole = ReadFile("prefs.dat");
-  const auto check = [&](const std::string& damaged, const std::string& how, bool cut) {
+  // Where each player's keys end: at the next player's chunk, or the end.
+  std::vector<size_t> keysEnd;
+  for (char slot = 2; slot <= 3; ++slot)
+    keysEnd.push_back(whole.find(std::string("USER\x02\0\0\0", 8) + slot + '\0'));
+  keysEnd.push_back(whole.size());
+  // The first chunk names the install the file was saved for: a damaged
+  // block of its key costs no player (one that spoils its pad count, in the
+  // last block, stops the reading there, as any chunk that does not
+  // decipher does).
+  const size_t firstKeyEnd = ReadU32(reinterpret_cast<const uint8_t*>(whole.data()) + 4);
+  const auto check = [&](const std::string& damaged, size_t at, const std::string& how, bool cut) {
     WriteFile("prefs.dat", damaged);
     TPrefs prefs(false, kKey, kInstall);
     prefs.RemoveLastUserReadWithout("app_username");
     for (int user = 0; user < prefs.GetUserCount(); ++user) {
       EXPECT_TRUE(prefs.HasPref("app_username", user)) << "user " << user << ", " << how;
     }
-    if (!cut && prefs.GetUserCount() < 3) {
+    if (cut) return;
+    if (prefs.GetUserCount() < 3) {
       EXPECT_NE(prefs.GetLoadState(), TPrefs::LoadState::kComplete)
           << prefs.GetUserCount() << " players, " << how;
     }
+    // The players before the damage are kept.
+    const auto before =
+        std::count_if(keysEnd.begin(), keysEnd.end(), [at](size_t end) { return end <= at; });
+    EXPECT_GE(prefs.GetUserCount(), at >= 8 && at < firstKeyEnd ? 3 : before) << how;
   };
   for (size_t at = 0; at < whole.size(); ++at) {
-    check(whole.substr(0, at), "cut at byte " + std::to_string(at), true);
+    check(whole.substr(0, at), at, "cut at byte " + std::to_string(at), true);
     for (int bit = 0; bit < 8; ++bit) {
       std::string damaged = whole;
       damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
-      check(damaged, "bit " + std::to_string(bit) + " of byte " + std::to_string(at), false);
+      check(damaged, at, "bit " + std::to_string(bit) + " of byte " + std::to_string(at), false);
     }
   }
 }
