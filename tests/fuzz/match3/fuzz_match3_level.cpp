@@ -10,14 +10,18 @@
 
 namespace {
 
-int gNamedErrors = 0;    // errors said on standard error
+int gNamedErrors = 0;    // different errors said on standard error
 int gLevelErrors = 0;    // errors of the level file, anywhere
 ContentError gReported;  // the last error said on standard error
 
+// The sink takes repeats too, which the reporter writes once: a board that
+// leaves the level without one is named as its file's fault and as the
+// level's refusal, one line.
 void Count(const ContentError& error, ContentErrorOutput output) {
   if (error.severity != ContentSeverity::kError) return;
   if (error.file == "fuzz/level.xml") ++gLevelErrors;
   if (output != ContentErrorOutput::kNamed) return;
+  if (gNamedErrors > 0 && error.Describe() == gReported.Describe()) return;
   ++gNamedErrors;
   gReported = error;
 }
