@@ -279,7 +279,14 @@ ContentError ParseLuaError(const TString& message, const TString& file) {
 std::string LuaErrorFaultKey(const TString& message) { return ReportKey(ParseLuaError(message)); }
 
 bool ReportLuaError(const TString& message, const TString& file, ContentErrorOutput output) {
-  if (!ReportContentError(ParseLuaError(message, file), output)) return false;
+  ContentError error = ParseLuaError(message, file);
+  // What a script raises without a line (error(text, 0)), under the file it
+  // ran from, is no fault of the file itself: it is told apart by its words,
+  // numbers left out, as a fault without a file is, so that a second one of
+  // that file is named too.
+  if (!file.IsEmpty() && error.line == 0 && error.subject.IsEmpty())
+    error.subject = TString(FaultText(error.reason).c_str());
+  if (!ReportContentError(error, output)) return false;
   // The calls that led to the fault, when the handler gave them, follow in
   // the log (only) the first time.
   const std::string_view text(message.CStr(), message.Length());

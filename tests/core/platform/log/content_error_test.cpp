@@ -73,6 +73,13 @@ TEST_F(ContentErrorTest, EachDifferentFaultIsNamedOnceWhateverItsNumbers) {
   EXPECT_TRUE(ReportContentError("images/cut.png", 0, 0, "Read Error"));
   EXPECT_FALSE(ReportContentError("images/cut.png", 0, 0, "the file cannot be opened"));
   EXPECT_TRUE(ReportLuaError("second, another fault"));
+  // A script's file known, its errors raised without a line (error(text,
+  // 0)) are told apart by their words as those with no file are.
+  for (int click = 1; click <= 3; ++click) {
+    EXPECT_EQ(ReportLuaError(TString::Format("no save slot %d", click), "scenes/a.lua"),
+              click == 1);
+    EXPECT_EQ(ReportLuaError("no network", "scenes/a.lua"), click == 1);
+  }
   EXPECT_TRUE(ReportLuaError("not enough memory"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "fx/sparks.lua:12: frame 1\n"
@@ -82,6 +89,8 @@ TEST_F(ContentErrorTest, EachDifferentFaultIsNamedOnceWhateverItsNumbers) {
             "fx/sparks.lua:13: another line\n"
             "images/cut.png: Read Error\n"
             "(unknown file): second, another fault\n"
+            "scenes/a.lua: no save slot 1\n"
+            "scenes/a.lua: no network\n"
             "The game's scripts ran out of memory (not enough memory)\n");
   EXPECT_EQ(ReadLog().find("frame 2"), std::string::npos) << ReadLog();
 }
