@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each file names its first error alone. A refusal is named, the level's
   // or its board's; a level that plays has no error (warnings aside) but
   // one for each goal that names no piece, which plays with pieces nobody
-  // sees.
+  // sees, and one where an end tag of another name left elements unread.
   for (const auto& [file, errors] : gNamed)
     if (errors.size() > 1) std::abort();
   if (playable) {
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     int goalsWithoutPiece = 0;
     for (const R3Goal& goal : level.Goals()) goalsWithoutPiece += goal.object.IsEmpty() ? 1 : 0;
-    if (gLevelErrors != goalsWithoutPiece) std::abort();
-    if (NamedErrors() != (goalsWithoutPiece > 0 ? 1u : 0u)) std::abort();
+    if (gLevelErrors < goalsWithoutPiece || gLevelErrors > goalsWithoutPiece + 1) std::abort();
+    if (NamedErrors() != (gLevelErrors > 0 ? 1u : 0u)) std::abort();
   } else {
     const ContentError& error = level.GetError();
     if (!error.IsSet() || gNamed[error.file.CStr()].count(error.Describe().CStr()) == 0)
