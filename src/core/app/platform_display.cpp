@@ -5,7 +5,11 @@
 #include "core/app/platform_impl.h"
 #include "core/platform/assets/asset_manager.h"
 #include "core/platform/files/file.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/out_of_memory_words.h"
+#include "core/platform/xml/getcharstring.h"
+#include "core/platform/xml/xml_content.h"
+#include "core/platform/xml/xml_parser.h"
 #include "core/platform/xml/xmlnode.h"
 #include "core/render/display/software_mouse.h"
 #include "core/render/renderer/renderer.h"
@@ -16,6 +20,9 @@
 namespace {
 // Where the display remembers that it must run in its low-video-memory mode.
 constexpr const char* kDisplaySettingsFile = "common:display.xml";
+// The file holds one element: one far larger (damaged, or no file of the
+// game's) is not read, nor a compressed one whose text would be.
+constexpr size_t kMaxDisplaySettingsBytes = size_t{64} << 10;
 }  // namespace
 
 TPlatformDisplay::TPlatformDisplay(TPlatformImpl& platform, TTaskList& restoreTasks)
@@ -103,8 +110,15 @@ void TPlatformDisplay::Sleep(uint32_t milliseconds) { host::os::SleepMs(millisec
 uint32_t TPlatformDisplay::NowMs() { return host::os::TimeMs(); }
 
 bool TPlatformDisplay::ReadDisplaySettings(bool& lowMemoryVideo) {
+  const XmlContent content = ReadXmlContentFile(
+      kDisplaySettingsFile, XmlContentRules{.maxBytes = kMaxDisplaySettingsBytes});
+  if (content.fault == XmlContentFault::kTooLarge)
+    ReportFileTooLarge(kDisplaySettingsFile, "display settings file", kMaxDisplaySettingsBytes);
+  if (content.fault != XmlContentFault::kNone) return false;
+  // The text as it stands: one compressed inside it is no settings.
   TXmlNode document;
-  if (!document.LoadFile(kDisplaySettingsFile)) return false;
+  TGetCharString source(content.text.data(), content.text.size());
+  XmlParse(&document, source);
   const TXmlNode* settings = document.FindChild("Settings");
   if (settings == nullptr) return false;
   lowMemoryVideo = settings->GetAttribute("LowMemoryVideo").ToInt() != 0;

@@ -317,14 +317,24 @@ TString FirstLine(const TString& message) {
 }  // namespace
 
 // Sets the place of the declaration being read from a maker's arguments 3
-// and 4, and puts the outer one back when the maker returns.
+// and 4, and puts the outer one back when the maker returns. A maker called
+// by a script without them (Lua_MakeZonePoint("ZonePoint", {...})) takes
+// the place of that call.
 class DeclarationSiteScope {
  public:
   DeclarationSiteScope(ZoneController& controller, lua_State* L)
       : mController(controller), mOuter(controller.mSite) {
-    if (lua_type(L, 3) == LUA_TSTRING)
+    if (lua_type(L, 3) == LUA_TSTRING) {
       controller.mSite.source = controller.FileOfChunk(LuaToText(L, 3));
-    if (lua_type(L, 4) == LUA_TNUMBER) controller.mSite.line = lua_binding::ReadInt(L, 4);
+      if (lua_type(L, 4) == LUA_TNUMBER) controller.mSite.line = lua_binding::ReadInt(L, 4);
+      return;
+    }
+    lua_Debug caller;
+    if (lua_getstack(L, 1, &caller) != 0 && lua_getinfo(L, "Sl", &caller) != 0 &&
+        caller.currentline > 0) {
+      controller.mSite.source = controller.FileOfChunk(TString(caller.short_src));
+      controller.mSite.line = caller.currentline;
+    }
   }
   ~DeclarationSiteScope() { mController.mSite = mOuter; }
   DeclarationSiteScope(const DeclarationSiteScope&) = delete;
@@ -351,11 +361,12 @@ void ZoneController::AddFault(const ContentError& fault) {
 }
 
 void ZoneController::ReportDeclarationFault(const TString& reason) {
-  if (mSite.source.IsEmpty()) {
-    AddFault(ContentError{"zone declaration", 0, 0, reason});
-  } else {
-    AddFault(ContentError{mSite.source, mSite.line, 0, reason});
-  }
+  ContentError fault = mSite.source.IsEmpty() ? ContentError{"zone declaration", 0, 0, reason}
+                                              : ContentError{mSite.source, mSite.line, 0, reason};
+  // The names a fault holds tell it from the others of its line, digits and
+  // all ('p1' and 'p2' are two points): its text is its subject.
+  fault.subject = reason;
+  AddFault(fault);
 }
 
 void ZoneController::ReportDeclarationWarning(const TString& reason) {

@@ -93,10 +93,27 @@ bool R3Level::Read(std::string_view text, VValueManager* values) {
   if (root == nullptr) {
     fault.reason = "the match-three level holds no element";
   } else {
+    mBoardnames = 0;
     for (size_t i = 0; i < root->GetChildCount(); ++i) {
       const TXmlNode* element = root->GetChild(i);
       if (element != nullptr)
         ReadElement(element->GetName(), *element, values, document.PositionOf(element));
+    }
+    // Each <boardname> names the board in place of the one before: the
+    // board of the last is read, once, however many the level holds (a
+    // board read again for each would hold the game for as long as the
+    // file has them).
+    if (mBoardnames > 0) {
+      mBoardname = ReadValue(values, "r3.boards_root") + mLastBoardname +
+                   ReadValue(values, "r3.boards_extension");
+      ReadBoard(mLastBoardname, mLastBoardnameAt);
+      if (mBoardnames > 1)
+        mWarnings.push_back(ContentError{
+            mFilename, mLastBoardnameAt.line, mLastBoardnameAt.column,
+            TString::Format("the match-three level names its board %zu times; the last, here, "
+                            "is the one played",
+                            mBoardnames),
+            ContentSeverity::kWarning});
     }
     // The board is a file of its own: its first fault is named whatever
     // the level's own faults are, the others go to the log. A fault that
@@ -216,34 +233,9 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
     return read;
   };
   if (element == "boardname") {
-    mBoardname =
-        ReadValue(values, "r3.boards_root") + text + ReadValue(values, "r3.boards_extension");
-    // A board whose header cannot be read leaves the level without one; a
-    // bad entry ends the board's list, the cells before it kept. Either is
-    // the board's fault.
-    auto board = std::make_unique<R3Board>();
-    mBoardFault = ContentError();
-    mBoardWarnings.clear();
-    mBoard = board->ReadFile(mBoardname, mBoardFault, &mBoardWarnings) ? std::move(board) : nullptr;
-    // An element without text (a CDATA section, which the reader takes for
-    // an element, leaves it so) names no board of its own: the fault is the
-    // level's, named at the element, not that of the path made from nothing.
-    if (!mBoard && text.IsEmpty())
-      mBoardFault = ContentError{
-          mFilename, at.line, at.column,
-          TString::Format("the match-three level's <boardname> holds no text, so it names no "
-                          "board (the path made of it, \"%s\", cannot be read)",
-                          mBoardname.CStr())};
-    // A board looked for under a path the game's values did not make is
-    // named with them: the author learns what to declare.
-    std::vector<const char*> pathValues;
-    for (const char* name : mMissingValues)
-      if (TString(name).Find("r3.boards_") == 0) pathValues.push_back(name);
-    if (!mBoard && !pathValues.empty())
-      mBoardFault.reason += TString::Format(
-          " (the value%s %s, which make%s its path, %s not defined)",
-          pathValues.size() > 1 ? "s" : "", JoinedNames(pathValues).CStr(),
-          pathValues.size() > 1 ? "" : "s", pathValues.size() > 1 ? "are" : "is");
+    ++mBoardnames;
+    mLastBoardname = text;
+    mLastBoardnameAt = at;
   } else if (element == "gravity") {
     mGravity = R3Board::ParseGravity(text);
     if (!R3Board::IsGravityWord(text))
@@ -290,6 +282,35 @@ void R3Level::ReadElement(const TString& element, const TXmlNode& node, VValueMa
   } else if (element == "background") {
     mBackground = text;
   }
+}
+
+void R3Level::ReadBoard(const TString& text, TXmlPosition at) {
+  // A board whose header cannot be read leaves the level without one; a
+  // bad entry ends the board's list, the cells before it kept. Either is
+  // the board's fault.
+  auto board = std::make_unique<R3Board>();
+  mBoardFault = ContentError();
+  mBoardWarnings.clear();
+  mBoard = board->ReadFile(mBoardname, mBoardFault, &mBoardWarnings) ? std::move(board) : nullptr;
+  // An element without text (a CDATA section, which the reader takes for
+  // an element, leaves it so) names no board of its own: the fault is the
+  // level's, named at the element, not that of the path made from nothing.
+  if (!mBoard && text.IsEmpty())
+    mBoardFault = ContentError{
+        mFilename, at.line, at.column,
+        TString::Format("the match-three level's <boardname> holds no text, so it names no "
+                        "board (the path made of it, \"%s\", cannot be read)",
+                        mBoardname.CStr())};
+  // A board looked for under a path the game's values did not make is
+  // named with them: the author learns what to declare.
+  std::vector<const char*> pathValues;
+  for (const char* name : mMissingValues)
+    if (TString(name).Find("r3.boards_") == 0) pathValues.push_back(name);
+  if (!mBoard && !pathValues.empty())
+    mBoardFault.reason +=
+        TString::Format(" (the value%s %s, which make%s its path, %s not defined)",
+                        pathValues.size() > 1 ? "s" : "", JoinedNames(pathValues).CStr(),
+                        pathValues.size() > 1 ? "" : "s", pathValues.size() > 1 ? "are" : "is");
 }
 
 int32_t R3Level::FindGoal(const TString& object) const {

@@ -106,6 +106,8 @@ class R3Level {
   void NoteMissingValues(VValueManager* values);
   void ReadElement(const TString& element, const TXmlNode& node, VValueManager* values,
                    TXmlPosition at);
+  // Reads the board the last "boardname" names, its text and place given.
+  void ReadBoard(const TString& text, TXmlPosition at);
 
   TString mFilename;
   TString mBoardname;
@@ -135,4 +137,9 @@ class R3Level {
   std::vector<ContentError> mGoalFaults;
   // Which of kGameValues are not defined.
   std::vector<const char*> mMissingValues;
+  // The "boardname" elements met while the elements are read: how many,
+  // and the last one's text and place, whose board is read once they are.
+  size_t mBoardnames = 0;
+  TString mLastBoardname;
+  TXmlPosition mLastBoardnameAt;
 };

@@ -6,6 +6,7 @@
 
 #include "core/platform/files/asset_lookup.h"
 #include "core/platform/files/data_folders.h"
+#include "core/platform/log/content_error.h"
 #include "core/platform/log/log.h"
 #include "core/platform/tasks/task_list.h"
 #include "core/render/cursor/system_cursor.h"
@@ -17,6 +18,7 @@
 #include "pump_fixture.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
+#include "support/zxml_block_builder.h"
 
 namespace {
 
@@ -225,6 +227,41 @@ TEST_F(PlatformDisplayTest, TheLowVideoMemorySettingHoldsWhileItsFileIsThere) {
   Open(640, 480, false);
   EXPECT_FALSE(Display().IsLowMemoryVideo());
   EXPECT_FALSE(Display().IsFullScreen());
+}
+
+// A display.xml far larger than the setting it holds (damaged, or no file
+// of the game's), or compressed with a text that would be, is not read:
+// said once, the display runs as without it.
+TEST_F(PlatformDisplayTest, AFarTooLargeDisplaySettingsFileIsNotRead) {
+  TempFolder common("display-common");
+  SetDataFolders("", TString(common.Path().c_str()), "");
+  struct NoDataFolders {
+    ~NoDataFolders() { SetDataFolders("", "", ""); }
+  } afterwards;
+  const std::string setting = "<Settings LowMemoryVideo=\"1\">";
+  for (const std::string& file :
+       {setting + std::string(size_t{1} << 20, ' ') + "</Settings>",
+        test_support::ZxmlBlock(test_support::Deflate(setting), 1u << 30)}) {
+    common.Write("display.xml", file);
+    ClearAssetIndex();  // it keeps what it found of the folder
+    ForgetContentErrors();
+    testing::internal::CaptureStderr();
+    Make({});
+    Open(640, 480, false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Display().IsLowMemoryVideo());
+    EXPECT_FALSE(Display().IsFullScreen());
+    EXPECT_NE(said.find("display.xml: the display settings file is larger than 65536 bytes and "
+                        "is not read\n"),
+              std::string::npos)
+        << said;
+  }
+  // One of the size the game writes is read.
+  common.Write("display.xml", setting + "</Settings>\n");
+  ClearAssetIndex();
+  Make({});
+  Open(640, 480, false);
+  EXPECT_TRUE(Display().IsLowMemoryVideo());
 }
 
 TEST_F(PlatformDisplayTest, DeactivationZeroesTheWorkingFrameCount) {

@@ -178,6 +178,26 @@ TEST_F(SoundManagerTest, EveryFaultOfAPoolsFileIsNamedOnce) {
   EXPECT_EQ(Sound().GetPools().GetSounds("birds"), (std::vector<TString>{"sfx/lost.ogg"}));
 }
 
+// A game whose sound folder is gone: each of its many missing sounds is
+// named, once, with its place.
+TEST_F(SoundManagerTest, EachOfAThousandMissingSoundsIsNamed) {
+  std::string text = "<pools><steps>\n";
+  for (int i = 0; i < 1000; ++i) text += "<sound>sfx/step" + std::to_string(i) + ".ogg</sound>\n";
+  Put("assets/xml/soundpools.xml", text + "</steps></pools>\n");
+  ForgetContentErrors();
+  testing::internal::CaptureStderr();
+  Restart();
+  Restart();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1000);
+  for (int i : {0, 10, 999})
+    EXPECT_NE(said.find("xml/soundpools.xml:" + std::to_string(i + 2) +
+                        ":1: VSoundManager: Pool steps lists a missing sound (sfx/step" +
+                        std::to_string(i) + ".ogg)\n"),
+              std::string::npos)
+        << i;
+}
+
 }  // namespace
 
 namespace {

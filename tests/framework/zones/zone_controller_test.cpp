@@ -241,6 +241,24 @@ TEST_F(ZoneControllerTest, ABrokenZoneFileIsNamedWithItsLineAndWhatCanBeReadIsKe
        "the walk goes evenly, as \"linear\"\n",
        {{"yard", "a"}, {"yard", "b"}},
        nullptr},
+      {"faults of one line told apart by the digits of their names",
+       "MakeZones{ Zone{ name = 'yard', ZonePoint{ name = 'p' }, ZonePointConnection{ point1 = "
+       "'p', point2 = 'p1' }, ZonePointConnection{ point1 = 'p', point2 = 'p2' } } }\n",
+       "zones/bad.lua:1: ZonePointConnection names no point 'p1' of zone 'yard' (point2); it is "
+       "left out\n"
+       "zones/bad.lua:1: ZonePointConnection names no point 'p2' of zone 'yard' (point2); it is "
+       "left out",
+       {{"yard", "p"}},
+       nullptr,
+       2},
+      {"makers called without the place of their declaration",
+       "Lua_MakeZonePoint('ZonePoint', { name = 'lost' })\n"
+       "Lua_MakeZonePoint('ZonePoint', { name = 'gone' })\n",
+       "zones/bad.lua:1: ZonePoint 'lost' is not inside a Zone; it is left out\n"
+       "zones/bad.lua:2: ZonePoint 'gone' is not inside a Zone; it is left out",
+       {},
+       nullptr,
+       2},
       {"no file",
        nullptr,
        "zones/bad.lua: the zone file cannot be opened",

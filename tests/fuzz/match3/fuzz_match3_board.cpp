@@ -7,10 +7,12 @@
 
 namespace {
 
-// The line and column of a fault lie inside the text (or just past its end).
+// The line and column of a fault lie inside the text (or just past its end);
+// an empty text (nothing, or a UTF-8 byte-order mark alone) has none.
 void CheckPlace(const ContentError& error, const char* text, size_t size) {
   if (!error.IsSet() || error.line < 0 || error.column < 0) std::abort();
-  if (error.line == 0 && (error.column != 0 || size != 0)) std::abort();
+  const bool empty = size == 0 || std::string_view(text, size) == "\xEF\xBB\xBF";
+  if (error.line == 0 && (error.column != 0 || !empty)) std::abort();
   int lines = 1;
   for (size_t i = 0; i < size; ++i) lines += text[i] == '\n' ? 1 : 0;
   if (error.line > lines || (error.line > 0 && error.column < 1)) std::abort();

@@ -1,6 +1,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 
 #include "core/platform/files/asset_lookup.h"
@@ -10,16 +12,24 @@
 
 namespace {
 
-int gNamedErrors = 0;    // errors said on standard error
-int gLevelErrors = 0;    // errors of the level file, anywhere
-ContentError gReported;  // the last error said on standard error
+int gLevelErrors = 0;  // errors of the level file, anywhere
+// The different errors said on standard error, by file: the reporter writes
+// a repeat once (a board that leaves the level without one is named as its
+// file's fault and as the level's refusal, one line), and the sink takes
+// repeats too.
+std::map<std::string, std::set<std::string>> gNamed;
 
 void Count(const ContentError& error, ContentErrorOutput output) {
   if (error.severity != ContentSeverity::kError) return;
   if (error.file == "fuzz/level.xml") ++gLevelErrors;
   if (output != ContentErrorOutput::kNamed) return;
-  ++gNamedErrors;
-  gReported = error;
+  gNamed[error.file.CStr()].insert(error.Describe().CStr());
+}
+
+size_t NamedErrors() {
+  size_t count = 0;
+  for (const auto& [file, errors] : gNamed) count += errors.size();
+  return count;
 }
 
 }  // namespace
@@ -47,24 +57,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RegisterMemoryFileAs("fuzz/level.xml", input.data(), static_cast<unsigned>(input.size()));
   RegisterMemoryFileAs("fuzz/board.txt", board.data(), static_cast<unsigned>(board.size()));
 
-  gNamedErrors = gLevelErrors = 0;
+  gLevelErrors = 0;
+  gNamed.clear();
   R3Level level;
   const bool playable = level.LoadFromFile("fuzz/level.xml", values);
-  // A refusal is named exactly once, and it is the level's fault; a level
-  // that plays has no error (warnings aside) but one for each goal that
-  // names no piece, which plays with pieces nobody sees.
-  if (gNamedErrors > 1) std::abort();
+  // Each file names its first error alone. A refusal is named, the level's
+  // or its board's; a level that plays has no error (warnings aside) but
+  // one for each goal that names no piece, which plays with pieces nobody
+  // sees, and one where an end tag of another name left elements unread.
+  for (const auto& [file, errors] : gNamed)
+    if (errors.size() > 1) std::abort();
   if (playable) {
     if (level.GetBoard() == nullptr || level.Goals().empty() || level.GetError().IsSet())
       std::abort();
     int goalsWithoutPiece = 0;
     for (const R3Goal& goal : level.Goals()) goalsWithoutPiece += goal.object.IsEmpty() ? 1 : 0;
-    if (gLevelErrors != goalsWithoutPiece) std::abort();
-    if (gNamedErrors != (goalsWithoutPiece > 0 ? 1 : 0)) std::abort();
+    if (gLevelErrors < goalsWithoutPiece || gLevelErrors > goalsWithoutPiece + 1) std::abort();
+    if (NamedErrors() != (gLevelErrors > 0 ? 1u : 0u)) std::abort();
   } else {
-    if (gNamedErrors != 1) std::abort();
     const ContentError& error = level.GetError();
-    if (!error.IsSet() || error.Describe() != gReported.Describe()) std::abort();
+    if (!error.IsSet() || gNamed[error.file.CStr()].count(error.Describe().CStr()) == 0)
+      std::abort();
     if (error.line < 0 || error.column < 0 || (error.line == 0 && error.column != 0)) std::abort();
   }
 

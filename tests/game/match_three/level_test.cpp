@@ -1,6 +1,11 @@
 // Level files, the level table of the scripts and the package's calls.
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -49,6 +54,61 @@ TEST_F(R3LevelTest, ReadsEveryElementOfALevel) {
       "");
   EXPECT_EQ(Global(lua.get(), "s"),
             "level.xml|boards/test.txt|3|3|stone|4294967295|0.25|4294967295|bg.png|true|3|blue442");
+}
+
+// A level whose every element is repeated reads each as the last says,
+// its goals one each, and its board once: each <boardname> names the board
+// in place of the one before, and a board read again for each (a level of
+// thousands, a board of megabytes) held the game for minutes. The repeat
+// of the board is said at the last. Empty elements read as their defaults.
+TEST_F(R3LevelTest, ALevelWhoseEveryElementIsRepeatedReadsTheLastAndItsBoardOnce) {
+  Put("assets/boards/test.txt", Rectangle(3, 2));
+  Put("assets/boards/other.txt", Rectangle(2, 2));
+  std::string elements;
+  for (int i = 0; i < 50; ++i)
+    elements += "<boardname>other</boardname><gravity>up</gravity><mechanic>swap</mechanic>"
+                "<tileback>a</tileback><goal object=\"g\" amount=\"1\"/><time>5</time>"
+                "<wild_frequency>0.5</wild_frequency><min_pieces>2</min_pieces>"
+                "<background>a.png</background>";
+  elements += "<boardname/><gravity/><mechanic/><tileback/><time/><wild_frequency/>"
+              "<min_pieces/><background/>\n"
+              "<boardname>test</boardname><gravity>left</gravity><mechanic>flood</mechanic>"
+              "<tileback>b</tileback><time>7</time><wild_frequency>0.25</wild_frequency>"
+              "<min_pieces>3</min_pieces><background>b.png</background>";
+  Put("assets/level.xml", "<level>" + elements + "</level>");
+  // The board files' opens, as the system sees them (their closes
+  // watched too, so that no two opens in a row are told as one).
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, (mRoot + "/assets/boards").c_str(), IN_OPEN | IN_CLOSE), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(game->RegisterLevel("level.xml"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::map<std::string, int> opens;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && (event->mask & IN_OPEN) != 0) ++opens[event->name];
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  close(watch);
+  EXPECT_EQ(opens, (std::map<std::string, int>{{"test.txt", 1}}));
+  EXPECT_EQ(said,
+            "level.xml:2:1: warning: the match-three level names its board 52 times; the last, "
+            "here, is the one played\n");
+  const R3Level* level = game->GetLevel();
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(level->GetBoard(), nullptr);
+  EXPECT_EQ(level->GetBoard()->ColumnCount(), 3);
+  EXPECT_EQ(level->GetGravity(), R3Gravity::kRight);
+  EXPECT_EQ(level->GetMechanic(), R3Mechanic::kFlood);
+  EXPECT_EQ(level->TilebackTextureName("tiles/"), "tiles/b");
+  EXPECT_EQ(level->GetTime(), 7);
+  EXPECT_EQ(level->GetWildFrequency(), 0.25f);
+  EXPECT_EQ(level->GetMinimumPieces(), 3);
+  EXPECT_EQ(level->GetBackground(), "b.png");
+  EXPECT_EQ(level->Goals().size(), 50u);
 }
 
 TEST_F(R3LevelTest, WildFrequencyIsLimitedToZeroToOne) {

@@ -156,7 +156,9 @@ std::string ReportKey(const ContentError& error) {
 
 // The most the record of the faults named holds: a game that raises new
 // faults without end (texts that differ in words) keeps no more than that.
-constexpr size_t kMaxReportedBytes = size_t{256} << 10;
+// Some ten thousand faults: four files of as many faults as a list holds
+// (ContentErrorList::kMaxListedBytes) leave most of it to the rest of the run.
+constexpr size_t kMaxReportedBytes = size_t{1} << 20;
 // What a key costs beside its bytes (the record's node).
 constexpr size_t kKeyOverhead = 64;
 
@@ -277,7 +279,14 @@ ContentError ParseLuaError(const TString& message, const TString& file) {
 std::string LuaErrorFaultKey(const TString& message) { return ReportKey(ParseLuaError(message)); }
 
 bool ReportLuaError(const TString& message, const TString& file, ContentErrorOutput output) {
-  if (!ReportContentError(ParseLuaError(message, file), output)) return false;
+  ContentError error = ParseLuaError(message, file);
+  // What a script raises without a line (error(text, 0)), under the file it
+  // ran from, is no fault of the file itself: it is told apart by its words,
+  // numbers left out, as a fault without a file is, so that a second one of
+  // that file is named too.
+  if (!file.IsEmpty() && error.line == 0 && error.subject.IsEmpty())
+    error.subject = TString(FaultText(error.reason).c_str());
+  if (!ReportContentError(error, output)) return false;
   // The calls that led to the fault, when the handler gave them, follow in
   // the log (only) the first time.
   const std::string_view text(message.CStr(), message.Length());
@@ -298,9 +307,12 @@ void ContentErrorList::AddApart(ContentError error) { Add(std::move(error), Nami
 
 void ContentErrorList::Add(ContentError error, Naming naming) {
   const bool isError = error.severity == ContentSeverity::kError;
+  const size_t bytes =
+      sizeof(Listed) + error.file.Length() + error.reason.Length() + error.subject.Length();
   // The first error is always kept: it is the one named.
-  if (mErrors.size() < kMaxListed || (isError && !mHasError)) {
+  if (mListedBytes + bytes <= kMaxListedBytes || (isError && !mHasError)) {
     mHasError = mHasError || isError;
+    mListedBytes += bytes;
     mErrors.push_back({std::move(error), naming});
     return;
   }
@@ -311,6 +323,7 @@ size_t ContentErrorList::Report() {
   std::vector<Listed> errors = std::move(mErrors);
   mErrors.clear();
   mHasError = false;
+  mListedBytes = 0;
   const size_t leftOut = mLeftOut;
   mLeftOut = 0;
   const TString leftOutFile = mLeftOutFile;
@@ -319,29 +332,18 @@ size_t ContentErrorList::Report() {
       return std::make_pair(a.error.line, a.error.column) <
              std::make_pair(b.error.line, b.error.column);
     });
-  // The first error is named first, then, where each is named, the others
-  // (up to kMaxNamedErrors); so is each warning added apart. In a list
-  // without an error, the first warning is named, and so is each warning
-  // added as named.
+  // The first error is named first, then, where each is named, the others;
+  // so is each warning added apart. In a list without an error, the first
+  // warning is named, and so is each warning added as named.
   const auto firstError = std::find_if(errors.begin(), errors.end(), [](const Listed& listed) {
     return listed.error.severity == ContentSeverity::kError;
   });
   const bool anyError = firstError != errors.end();
   if (anyError) std::rotate(errors.begin(), firstError, firstError + 1);
-  size_t namedErrors = 0;
-  size_t loggedErrors = 0;
-  TString loggedErrorsFile;
   for (size_t i = 0; i < errors.size(); ++i) {
     bool named = false;
     if (errors[i].error.severity == ContentSeverity::kError) {
-      const bool each = mErrorsNamed == Errors::kEachNamed;
-      named = (i == 0 || each) && namedErrors < kMaxNamedErrors;
-      if (named) {
-        ++namedErrors;
-      } else if (each && loggedErrors++ == 0) {
-        // Past the errors named, counted in one line.
-        loggedErrorsFile = errors[i].error.file;
-      }
+      named = i == 0 || mErrorsNamed == Errors::kEachNamed;
     } else {
       named = errors[i].naming == Naming::kAlways ||
               (!anyError && (i == 0 || errors[i].naming == Naming::kWithoutError));
@@ -349,19 +351,16 @@ size_t ContentErrorList::Report() {
     ReportContentError(errors[i].error,
                        named ? ContentErrorOutput::kNamed : ContentErrorOutput::kLogOnly);
   }
-  if (loggedErrors > 0)
-    ReportContentError(ContentError{
-        loggedErrorsFile, 0, 0,
-        TString::Format("%zu more fault%s of the file %s in the log only", loggedErrors,
-                        loggedErrors == 1 ? "" : "s", loggedErrors == 1 ? "is" : "are"),
-        ContentSeverity::kWarning});
+  // What no list holds is said where the player looks: neither the log nor
+  // standard error has it.
   if (leftOut > 0)
-    ReportContentError(ContentError{leftOutFile, 0, 0,
-                                    TString::Format("%zu more fault%s of the file %s not listed",
-                                                    leftOut, leftOut == 1 ? "" : "s",
-                                                    leftOut == 1 ? "is" : "are"),
-                                    ContentSeverity::kWarning},
-                       ContentErrorOutput::kLogOnly);
+    ReportContentError(ContentError{
+        leftOutFile, 0, 0,
+        TString::Format("%zu more fault%s of the file %s not listed: the list of a file's faults "
+                        "holds %zu KiB",
+                        leftOut, leftOut == 1 ? "" : "s", leftOut == 1 ? "is" : "are",
+                        kMaxListedBytes >> 10),
+        ContentSeverity::kWarning});
   return errors.size() + leftOut;
 }
 

@@ -103,22 +103,21 @@ bool ReportLuaError(const TString& message, const TString& file = TString(),
 // named, and so is each warning added as named (AddNamed). An error is what
 // the file lost, and the warnings of such a file are often its doing (the
 // end tag that ended a document early, and the elements after it read
-// outside it). A file of more than kMaxNamedErrors errors named each has
-// the first of them named and the others logged, and one named line says
-// how many.
+// outside it).
 // Readers that find them out of order ask for them in the order of their
-// places in the file (those without a line first). A file of more faults
-// than kMaxListed (a large file damaged throughout, or a hostile one) has
-// the first of them listed and the rest counted in one line, so that
-// neither the list nor the log grows with the file.
+// places in the file (those without a line first). A file whose faults
+// take more than kMaxListedBytes to hold (a large file damaged throughout,
+// or a hostile one: thousands of them) has the first of them listed and the
+// rest counted in one named line, so that neither the list nor the log
+// grows with the file, and the record of the faults named
+// (ReportContentError) keeps room for the faults of other files.
 class ContentErrorList {
  public:
   enum class Order { kAsAdded, kByPlace };
   // Which errors are named: the first (the others may be its doing, or
   // the reader adds the one that matters most first), or each.
   enum class Errors { kFirstNamed, kEachNamed };
-  static constexpr size_t kMaxListed = 100;
-  static constexpr size_t kMaxNamedErrors = 10;
+  static constexpr size_t kMaxListedBytes = size_t{256} << 10;
 
   explicit ContentErrorList(Order order = Order::kAsAdded, Errors errors = Errors::kFirstNamed)
       : mOrder(order), mErrorsNamed(errors) {}
@@ -153,7 +152,9 @@ class ContentErrorList {
   Errors mErrorsNamed;
   std::vector<Listed> mErrors;
   bool mHasError = false;
-  // Faults past kMaxListed, counted only, and the file of the first.
+  // What the listed faults take, in bytes.
+  size_t mListedBytes = 0;
+  // Faults past kMaxListedBytes, counted only, and the file of the first.
   size_t mLeftOut = 0;
   TString mLeftOutFile;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -53,6 +54,12 @@ std::string SaveTime(const timespec& when, TimeForm form) {
     std::strftime(text, sizeof text,
                   form == TimeForm::kInText ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d-%H%M%S", &local);
   return text;
+}
+
+// Whether a deciphered install key chunk holds a key text: its bytes and one
+// zero byte, the last.
+bool IsInstallKeyPayload(const TByteArray& payload) {
+  return !payload.empty() && std::find(payload.begin(), payload.end(), 0) == payload.end() - 1;
 }
 
 }  // namespace
@@ -188,6 +195,19 @@ TPrefs::ChunkStatus TPrefs::ReadChunk(ChunkReader& in, TByteArray& payload, char
   payload.assign(header + kChunkHeaderSize, header + kChunkHeaderSize + length);
   in.position += kChunkHeaderSize + length;
   if (tag[0] == 'U') return ChunkStatus::kRead;
+  // A damaged length that takes in the chunks after it, ending where one of
+  // them ends, deciphers whole (blocks decipher one by one, and the last is
+  // that chunk's own): the headers it took in stand in its cipher text at
+  // block bounds, where cipher text holds one by chance once in some 2^40
+  // blocks.
+  for (size_t at = 8; at + kChunkHeaderSize <= payload.size(); at += 8) {
+    const uint8_t* block = payload.data() + at;
+    const uint32_t taken = ReadU32(block + 4);
+    if ((std::memcmp(block, "KVPR", 4) == 0 || std::memcmp(block, "USER", 4) == 0 ||
+         std::memcmp(block, "IKEY", 4) == 0) &&
+        taken != 0 && taken <= kMaxChunkLength)
+      return ChunkStatus::kBad;
+  }
 
   if (mCipher.Decrypt(payload.data(), payload.size(), payload.data(), payload.size(), false) != 0) {
     return ChunkStatus::kBad;
@@ -224,10 +244,24 @@ TPrefs::ChunkParse TPrefs::ParseChunks(const std::vector<uint8_t>& contents,
   parse.firstKey = Lower(BytesToString(payload));
   installKey = parse.firstKey;
   InstallRecord* install = &installs[installKey];
+  // A saved file names the install it was saved for, then holds each
+  // install's chunks under a key chunk of its own, that install's too. One
+  // that has none for it lost that key chunk to damage: its players are
+  // under a key that is no install's.
+  bool savedForm = false;
+  size_t firstRecordAt = in.position;
+  bool savedForFound = false;
 
-  for (;;) {
+  for (bool first = true;; first = false) {
+    const size_t chunkAt = in.position;
     status = ReadChunk(in, payload, tag);
     if (status == ChunkStatus::kEnd) {
+      if (savedForm && !savedForFound) {
+        parse.position = firstRecordAt;
+        parse.why = "no chunks for the install it was saved for: an install key chunk is damaged";
+        parse.endInstall = installKey;
+        return parse;
+      }
       parse.complete = true;
       parse.position = in.position;
       parse.endInstall = installKey;
@@ -237,12 +271,23 @@ TPrefs::ChunkParse TPrefs::ParseChunks(const std::vector<uint8_t>& contents,
     if (status == ChunkStatus::kBad) return stop("bad chunk header, length or cipher text");
     switch (tag[0]) {
       case 'I':
+        // Deciphered bytes of another kind of chunk (a flipped bit makes a
+        // value chunk's tag an install's) hold a zero byte before their end.
+        if (!IsInstallKeyPayload(payload)) return stop("install key chunk that is no key text");
         installKey = Lower(BytesToString(payload));
         install = &installs[installKey];
         slot = -1;
+        if (first) {
+          savedForm = true;
+          firstRecordAt = chunkAt;
+        }
+        savedForFound = savedForFound || installKey == parse.firstKey;
         break;
       case 'U': {
         if (payload.size() < 2) return stop("short user chunk", false);
+        // Its length is 2 as saved: a longer one (a flipped bit) takes in
+        // the chunks after it, the keys of its user among them.
+        if (payload.size() > 2) return stop("user chunk longer than its slot number", false);
         const uint16_t s = ReadU16(payload.data());
         if (s > kMaxSlot) return stop("user slot out of range", false);
         // The file holds every slot of an install, from 0 in order: a slot
@@ -261,6 +306,11 @@ TPrefs::ChunkParse TPrefs::ParseChunks(const std::vector<uint8_t>& contents,
         if (payload.size() < 2) return stop("short value chunk");
         const uint16_t keyLength = ReadU16(payload.data());
         if (size_t{keyLength} + 2 > payload.size()) return stop("key runs past its chunk");
+        // The key's bytes end with its zero byte: where it is not there,
+        // the bytes did not decipher as they were saved (a damaged block
+        // deciphers to other bytes, and the pad count alone does not see it).
+        if (keyLength == 0 || payload[size_t{keyLength} + 1] != 0)
+          return stop("value chunk whose key does not end where its length says");
         const TString key = BytesToString(payload.data() + 2, keyLength);
         install->slots[static_cast<size_t>(slot)][key] =
             TByteArray(payload.begin() + 2 + keyLength, payload.end());

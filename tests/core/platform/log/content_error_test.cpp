@@ -73,6 +73,13 @@ TEST_F(ContentErrorTest, EachDifferentFaultIsNamedOnceWhateverItsNumbers) {
   EXPECT_TRUE(ReportContentError("images/cut.png", 0, 0, "Read Error"));
   EXPECT_FALSE(ReportContentError("images/cut.png", 0, 0, "the file cannot be opened"));
   EXPECT_TRUE(ReportLuaError("second, another fault"));
+  // A script's file known, its errors raised without a line (error(text,
+  // 0)) are told apart by their words as those with no file are.
+  for (int click = 1; click <= 3; ++click) {
+    EXPECT_EQ(ReportLuaError(TString::Format("no save slot %d", click), "scenes/a.lua"),
+              click == 1);
+    EXPECT_EQ(ReportLuaError("no network", "scenes/a.lua"), click == 1);
+  }
   EXPECT_TRUE(ReportLuaError("not enough memory"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "fx/sparks.lua:12: frame 1\n"
@@ -82,6 +89,8 @@ TEST_F(ContentErrorTest, EachDifferentFaultIsNamedOnceWhateverItsNumbers) {
             "fx/sparks.lua:13: another line\n"
             "images/cut.png: Read Error\n"
             "(unknown file): second, another fault\n"
+            "scenes/a.lua: no save slot 1\n"
+            "scenes/a.lua: no network\n"
             "The game's scripts ran out of memory (not enough memory)\n");
   EXPECT_EQ(ReadLog().find("frame 2"), std::string::npos) << ReadLog();
 }
@@ -125,7 +134,7 @@ TEST_F(ContentErrorTest, AFullRecordOfFaultsIsSaidOnceAndTheRestCounted) {
     return text;
   };
   testing::internal::CaptureStderr();
-  constexpr int kFaults = 6000;
+  constexpr int kFaults = 30000;
   for (int i = 1; i <= kFaults; ++i)
     EXPECT_TRUE(ReportLuaError(("fault " + words(i)).c_str())) << i;
   const std::string said = testing::internal::GetCapturedStderr();
@@ -269,21 +278,17 @@ TEST_F(ContentErrorTest, AListNamesItsFirstOrEachErrorAndLogsTheWarningsBesideTh
                                                     "pools.xml:4:1: warning: a fault apart\n"
                                                     "pools.xml:7:3: a later fault\n");
 
+  // However many there are (the sounds of a game whose sound folder is
+  // gone), each is named.
   testing::internal::CaptureStderr();
   {
     ContentErrorList list(ContentErrorList::Order::kAsAdded, ContentErrorList::Errors::kEachNamed);
-    for (size_t i = 0; i < ContentErrorList::kMaxNamedErrors + 2; ++i)
+    for (size_t i = 0; i < 500; ++i)
       list.Add({"zones/b.lua", static_cast<int>(i + 1), 0, TString::Format("no point p%zu", i)});
   }
   const std::string many = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(test_support::CountOccurrences(many, "zones/b.lua:"),
-            static_cast<int>(ContentErrorList::kMaxNamedErrors) + 1)
-      << many;
-  EXPECT_NE(many.find("zones/b.lua:10: no point p9\n"
-                      "zones/b.lua: warning: 2 more faults of the file are in the log only\n"),
-            std::string::npos)
-      << many;
-  EXPECT_NE(ReadLog().find("zones/b.lua:12: no point p11"), std::string::npos);
+  EXPECT_EQ(test_support::CountOccurrences(many, "zones/b.lua:"), 500) << many;
+  EXPECT_NE(many.find("zones/b.lua:500: no point p499\n"), std::string::npos) << many;
 
   static std::vector<std::string> sunk;
   SetContentErrorSink([](const ContentError& error, ContentErrorOutput output) {
@@ -304,27 +309,34 @@ TEST_F(ContentErrorTest, AListNamesItsFirstOrEachErrorAndLogsTheWarningsBesideTh
                                             "logged zones/a.lua:2: no zone"}));
 }
 
-// A file of more faults than a list holds has the first of them listed
-// (its first error named, wherever it comes) and the rest counted in one
-// line of the log.
+// A file of more faults than a list holds (thousands: a hostile file, or
+// one damaged throughout) has the first of them listed, its first error
+// named wherever it comes, and the rest counted in one named line.
 TEST_F(ContentErrorTest, AListOfManyFaultsCountsThoseItDoesNotList) {
+  const size_t faults = ContentErrorList::kMaxListedBytes / 16;
   testing::internal::CaptureStderr();
   {
     ContentErrorList list;
-    const size_t faults = ContentErrorList::kMaxListed + 50;
     for (size_t i = 0; i < faults; ++i)
       list.Add({"pools.xml", static_cast<int>(i + 1), 1, "a missing sound",
                 ContentSeverity::kWarning});
-    list.Add({"pools.xml", 9999, 1, "the one error"});
+    list.Add({"pools.xml", 999999, 1, "the one error"});
     EXPECT_EQ(list.Report(), faults + 1);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "pools.xml:9999:1: the one error\n");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("pools.xml:999999:1: the one error\npools.xml: warning: ", 0), 0u) << said;
+  const size_t count = said.find(" more faults of the file are not listed: the list of a file's "
+                                 "faults holds 256 KiB\n");
+  ASSERT_NE(count, std::string::npos) << said;
+  const size_t leftOut = std::stoul(said.substr(said.rfind(' ', count - 1) + 1));
+  ASSERT_GT(leftOut, 0u);
+  // The first of them are in the log, each of the others counted.
+  const std::string listed = std::to_string(faults - leftOut);
+  const std::string notListed = std::to_string(faults - leftOut + 1);
   const std::string log = ReadLog();
-  EXPECT_NE(log.find("pools.xml:100:1: warning: a missing sound"), std::string::npos);
-  EXPECT_EQ(log.find("pools.xml:101:1: warning: a missing sound"), std::string::npos);
-  EXPECT_NE(log.find("pools.xml: warning: 50 more faults of the file are not listed"),
-            std::string::npos)
-      << log;
+  EXPECT_NE(log.find("pools.xml:" + listed + ":1: warning: a missing sound"), std::string::npos);
+  EXPECT_EQ(log.find("pools.xml:" + notListed + ":1: warning: a missing sound"), std::string::npos);
+  EXPECT_GT(faults - leftOut, 500u) << "a list holds hundreds of faults";
 }
 
 }  // namespace

@@ -330,6 +330,61 @@ TEST_F(TPrefsTest, DamagedPreferencesAreSaidOnStandardError) {
   }
 }
 
+// A file of three players, each with a value and a name (the last of its
+// keys), cut at any byte or with a bit flipped anywhere, makes no player
+// without a name, and a flipped bit loses no player unsaid: blocks decipher
+// one by one, so that damage inside one reads as other bytes, a flipped tag
+// makes a value chunk an install key chunk, and a flipped length can take
+// in the chunks after it and still decipher. What is read of a player whose
+// name the damage took is left out by the caller, as the game does. (A file
+// cut between two players reads as a file of fewer.)
+TEST_F(TPrefsTest, DamageAnywhereMakesNoPlayerWithoutANameAndLosesNoneUnsaid) {
+  {
+    TPrefs prefs(true, kKey, kInstall);
+    for (int user = 0; user < 3; ++user) {
+      ASSERT_TRUE(prefs.SetPref("VALUE_score", "1.25e+01", user, false));
+      ASSERT_TRUE(
+          prefs.SetPref("app_username", std::string(1, char('a' + user)).c_str(), user, user == 2));
+    }
+  }
+  const std::string whole = ReadFile("prefs.dat");
+  // Where each player's keys end: at the next player's chunk, or the end.
+  std::vector<size_t> keysEnd;
+  for (char slot = 2; slot <= 3; ++slot)
+    keysEnd.push_back(whole.find(std::string("USER\x02\0\0\0", 8) + slot + '\0'));
+  keysEnd.push_back(whole.size());
+  // The first chunk names the install the file was saved for: a damaged
+  // block of its key costs no player (one that spoils its pad count, in the
+  // last block, stops the reading there, as any chunk that does not
+  // decipher does).
+  const size_t firstKeyEnd = ReadU32(reinterpret_cast<const uint8_t*>(whole.data()) + 4);
+  const auto check = [&](const std::string& damaged, size_t at, const std::string& how, bool cut) {
+    WriteFile("prefs.dat", damaged);
+    TPrefs prefs(false, kKey, kInstall);
+    prefs.RemoveLastUserReadWithout("app_username");
+    for (int user = 0; user < prefs.GetUserCount(); ++user) {
+      EXPECT_TRUE(prefs.HasPref("app_username", user)) << "user " << user << ", " << how;
+    }
+    if (cut) return;
+    if (prefs.GetUserCount() < 3) {
+      EXPECT_NE(prefs.GetLoadState(), TPrefs::LoadState::kComplete)
+          << prefs.GetUserCount() << " players, " << how;
+    }
+    // The players before the damage are kept.
+    const auto before =
+        std::count_if(keysEnd.begin(), keysEnd.end(), [at](size_t end) { return end <= at; });
+    EXPECT_GE(prefs.GetUserCount(), at >= 8 && at < firstKeyEnd ? 3 : before) << how;
+  };
+  for (size_t at = 0; at < whole.size(); ++at) {
+    check(whole.substr(0, at), at, "cut at byte " + std::to_string(at), true);
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string damaged = whole;
+      damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+      check(damaged, at, "bit " + std::to_string(bit) + " of byte " + std::to_string(at), false);
+    }
+  }
+}
+
 // A second damaged file does not take the place of the first one's copy,
 // which may hold the player's earlier progress: each is kept under a name
 // of its own.
