@@ -20,9 +20,11 @@
 namespace {
 // Where the display remembers that it must run in its low-video-memory mode.
 constexpr const char* kDisplaySettingsFile = "common:display.xml";
-// The file holds one element: one far larger (damaged, or no file of the
-// game's) is not read, nor a compressed one whose text would be.
-constexpr size_t kMaxDisplaySettingsBytes = size_t{64} << 10;
+// The file holds one element; a far larger one (damaged, or no file of the
+// game's) is read only within what the other XML settings files may take
+// in memory, and not at all past that, nor a compressed one whose text
+// would be.
+constexpr size_t kMaxDisplaySettingsBytes = size_t{16} << 20;
 }  // namespace
 
 TPlatformDisplay::TPlatformDisplay(TPlatformImpl& platform, TTaskList& restoreTasks)

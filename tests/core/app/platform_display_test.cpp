@@ -240,7 +240,7 @@ TEST_F(PlatformDisplayTest, AFarTooLargeDisplaySettingsFileIsNotRead) {
   } afterwards;
   const std::string setting = "<Settings LowMemoryVideo=\"1\">";
   for (const std::string& file :
-       {setting + std::string(size_t{1} << 20, ' ') + "</Settings>",
+       {setting + std::string(size_t{17} << 20, ' ') + "</Settings>",
         test_support::ZxmlBlock(test_support::Deflate(setting), 1u << 30)}) {
     common.Write("display.xml", file);
     ClearAssetIndex();  // it keeps what it found of the folder
@@ -251,12 +251,18 @@ TEST_F(PlatformDisplayTest, AFarTooLargeDisplaySettingsFileIsNotRead) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(Display().IsLowMemoryVideo());
     EXPECT_FALSE(Display().IsFullScreen());
-    EXPECT_NE(said.find("display.xml: the display settings file is larger than 65536 bytes and "
-                        "is not read\n"),
+    EXPECT_NE(said.find("display.xml: the display settings file is larger than 16777216 bytes "
+                        "and is not read\n"),
               std::string::npos)
         << said;
   }
-  // One of the size the game writes is read.
+  // One of the size the game writes is read, and so is one padded far past
+  // it that stays within the bound.
+  common.Write("display.xml", setting + std::string(size_t{1} << 20, ' ') + "</Settings>\n");
+  ClearAssetIndex();
+  Make({});
+  Open(640, 480, false);
+  EXPECT_TRUE(Display().IsLowMemoryVideo());
   common.Write("display.xml", setting + "</Settings>\n");
   ClearAssetIndex();
   Make({});
