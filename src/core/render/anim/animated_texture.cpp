@@ -111,6 +111,9 @@ bool TAnimatedTexture::Load(const TString& imageOverride, const TString& maskOve
     read = ReadWholeFile(file, bytes) && ReadAnimationAnm(bytes, mAnimation, &why);
     if (!why.empty()) ReportContentError(file, 0, 0, TString(why.c_str()));
   } else {
+    ReportContentError(file, 0, 0,
+                       "an animation is read from an .xml or an .anm file, and this name has "
+                       "neither ending");
     return false;
   }
   if (!read) return false;

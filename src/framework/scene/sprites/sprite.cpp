@@ -223,9 +223,15 @@ bool VSprite::LoadDescribedTexture(const VLuaTable& table, std::shared_ptr<TText
   // An image that is there and does not load was named once, with why, by
   // its decoder. A missing one is named once as well, however many sprites
   // ask for it; the log tells each sprite that goes without.
+  // An animation file that is there and does not read was named by its
+  // reader, and a missing frame sheet by the animation; a missing animation
+  // file is named here, once, as a missing image is.
   if (!out && (animated || !TTexture::HasImageFile(image))) {
     const TString& missing = animated ? anim : image;
-    if (!animated) ReportContentError(missing, 0, 0, "the image file is not there");
+    if (!animated)
+      ReportContentError(missing, 0, 0, "the image file is not there");
+    else if (!TAnimatedTexture::HasAnimationFile(anim))
+      ReportContentError(missing, 0, 0, "the animation file is not there");
     Log("Sprite '%s' could not load its image '%s'.", GetName().c_str(), missing.CStr());
   }
   return true;

@@ -198,4 +198,32 @@ TEST_F(SpriteTest, AMissingImageLeavesNothingToDrawOrPickAndIsLogged) {
   DrawScene();  // draws nothing, and does not fail
 }
 
+// A missing picture is named once on standard error, with its file, however
+// many sprites ask for it: an image, an animation, and an animation whose
+// name has neither of an animation file's endings; what is there and reads
+// says nothing.
+TEST_F(SpriteTest, AMissingImageOrAnimationIsNamedOnceWithItsFile) {
+  AddPng("sheet.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
+  AddFile("anims/here.xml", R"(<sequence name="here"><img name="sheet.png"/>
+      <framelist><frame x="0" y="0" w="8" h="8"/></framelist></sequence>)");
+  AddFile("anims/plain", "<sequence/>");
+  const struct {
+    const char* description;
+    const char* said;
+  } cases[] = {
+      {"{ image = 'gone.png' }", "gone.png: the image file is not there\n"},
+      {"{ anim = 'anims/gone.xml' }", "anims/gone.xml: the animation file is not there\n"},
+      {"{ anim = 'anims/gone' }", "anims/gone: the animation file is not there\n"},
+      {"{ anim = 'anims/plain' }",
+       "anims/plain: an animation is read from an .xml or an .anm file, and this name has neither "
+       "ending\n"},
+      {"{ anim = 'anims/here' }", ""},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) AddSprite(nullptr, 20, 20)->ReadDescription(*Table(c.description));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.description;
+  }
+}
+
 }  // namespace
