@@ -1157,16 +1157,22 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
   EXPECT_EQ(PlaceOf(x, window).width, 1024) << printed();
   EXPECT_EQ(NoteCount(printed(), "full screen on", mark), 1u) << printed();
   EXPECT_EQ(NoteCount(printed(), "full screen off", mark), 0u) << printed();
+  // The window again, where it stood (a busy machine takes a while to
+  // put it back after the game has switched): a player clicks once it is.
+  const auto backInPlace = [&] {
+    ScreenRect back;
+    EXPECT_TRUE(Within(std::chrono::seconds(10),
+                       [&] {
+                         back = PlaceOf(x, window);
+                         return back.width == 800 && back.left == place.left &&
+                                back.top == place.top;
+                       }))
+        << back.width << " wide at " << back.left << ", " << back.top << "\n"
+        << printed();
+  };
   button(true);  // the pointer is over the same point of the game
   button(false);
-  ScreenRect back;
-  EXPECT_TRUE(Within(std::chrono::seconds(10),
-                     [&] {
-                       back = PlaceOf(x, window);
-                       return back.width == 800 && back.left == place.left && back.top == place.top;
-                     }))
-      << back.width << " wide at " << back.left << ", " << back.top << "\n"
-      << printed();
+  backInPlace();
   ASSERT_TRUE(shown("full screen off", mark)) << printed();
   // Triple-clicked quickly (the presses after the first come as the
   // switch moves the game under the pointer): one switch too.
@@ -1185,6 +1191,7 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
   button(true);
   button(false);
   ASSERT_TRUE(shown("full screen off", mark)) << printed();
+  backInPlace();
   pause(500);
   click(400, 500);  // Back
   ASSERT_TRUE(shown("options closed", mark)) << printed();

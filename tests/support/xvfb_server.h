@@ -20,7 +20,9 @@ namespace test_support {
 
 // A virtual X server of the test's own (Xvfb picks a free display number),
 // named in DISPLAY while the object lives. Its one screen is `screen`
-// (width x height x depth). No window manager runs on it.
+// (width x height x depth). No window manager runs on it. The server keeps
+// running as its last client goes (-noreset): a server that resets then
+// refuses the connections a test opens meanwhile.
 class XvfbServer {
  public:
   // Whether an Xvfb program is on the PATH.
@@ -45,7 +47,7 @@ class XvfbServer {
     host::os::UniqueFd writeEnd(fds[1]);
     const std::string fd = std::to_string(writeEnd.Get());
     const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
-                          "-nolisten", "tcp", nullptr};
+                          "-nolisten", "tcp", "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
