@@ -1153,6 +1153,11 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
   button(false);
   ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return PlaceOf(x, window).width == 1024; }))
       << printed();
+  // A player clicks again once the game shows the switch: the sample's
+  // watch of the screens has seen it (a busy machine may hold the game's
+  // next frame long after the switch, and a press the game gets before that
+  // frame counts as made in the switch's instant).
+  ASSERT_TRUE(shown("display seen: full screen", mark)) << printed();
   pause(1500);
   EXPECT_EQ(PlaceOf(x, window).width, 1024) << printed();
   EXPECT_EQ(NoteCount(printed(), "full screen on", mark), 1u) << printed();
@@ -1174,6 +1179,7 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
   button(false);
   backInPlace();
   ASSERT_TRUE(shown("full screen off", mark)) << printed();
+  ASSERT_TRUE(shown("display seen: window", mark)) << printed();
   // Triple-clicked quickly (the presses after the first come as the
   // switch moves the game under the pointer): one switch too.
   pause(1000);
@@ -1185,6 +1191,7 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
   }
   ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return PlaceOf(x, window).width == 1024; }))
       << printed();
+  ASSERT_TRUE(shown("display seen: full screen", mark)) << printed();
   pause(1500);
   EXPECT_EQ(NoteCount(printed(), "full screen on", mark), 1u) << printed();
   EXPECT_EQ(NoteCount(printed(), "full screen off", mark), 0u) << printed();
@@ -1192,6 +1199,7 @@ TEST_F(QevWindowTest, APickyPlayersGesturesEachChangeOneScreen) {
   button(false);
   ASSERT_TRUE(shown("full screen off", mark)) << printed();
   backInPlace();
+  ASSERT_TRUE(shown("display seen: window", mark)) << printed();
   pause(500);
   click(400, 500);  // Back
   ASSERT_TRUE(shown("options closed", mark)) << printed();

@@ -54,6 +54,11 @@ function sample.WatchScreens()
   sample.watchedAt = Now()
   local fullScreen = FullScreenNow()
   if fullScreen ~= sample.seenFullScreen then
+    -- Said from the second look on (the first is the start's display):
+    -- from here on a press is the player's next gesture, wherever it is.
+    if sample.seenFullScreen ~= nil then
+      sample.note("display seen: " .. (fullScreen and "full screen" or "window"))
+    end
     sample.seenFullScreen = fullScreen
     sample.displayChangedAt = Now()
   end
