@@ -136,7 +136,10 @@ constexpr uint32_t kFirstKeyMs = 100;
 
 // Whether the sample's title menu is shown, and has been for kFirstKeyMs:
 // its "Options" button is blue. The first frame that shows it starts the
-// count (a new game, whose clock starts again, starts it anew).
+// count (a new game, whose clock starts again, starts it anew). On a busy
+// machine the sample's watch of the screens may see the title come a while
+// after its first frame was drawn: the menu counts as shown once the watch
+// no longer takes the instant for the title's coming too.
 inline bool TitleMenuShown(TPlatformImpl& impl) {
   static struct {
     const TPlatformImpl* game = nullptr;
@@ -152,7 +155,7 @@ inline bool TitleMenuShown(TPlatformImpl& impl) {
     seen.game = &impl;
     seen.since = now;
   }
-  return now - seen.since >= kFirstKeyMs;
+  return now - seen.since >= kFirstKeyMs && !ScreensJustChangedForTheSample();
 }
 
 // Whether Escape's question away from the title is shown: the light gold rim
