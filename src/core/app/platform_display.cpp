@@ -7,6 +7,7 @@
 #include "core/platform/files/file.h"
 #include "core/platform/log/content_error.h"
 #include "core/platform/log/out_of_memory_words.h"
+#include "core/platform/settings/file/settings_file.h"
 #include "core/platform/xml/getcharstring.h"
 #include "core/platform/xml/xml_content.h"
 #include "core/platform/xml/xml_parser.h"
@@ -24,7 +25,7 @@ constexpr const char* kDisplaySettingsFile = "common:display.xml";
 // game's) is read only within what the other XML settings files may take
 // in memory, and not at all past that, nor a compressed one whose text
 // would be.
-constexpr size_t kMaxDisplaySettingsBytes = size_t{16} << 20;
+constexpr size_t kMaxDisplaySettingsBytes = kMaxSettingsFileBytes;
 }  // namespace
 
 TPlatformDisplay::TPlatformDisplay(TPlatformImpl& platform, TTaskList& restoreTasks)

@@ -249,10 +249,10 @@ TPrefs::ChunkParse TPrefs::ParseChunks(const std::vector<uint8_t>& contents,
   // that has none for it lost that key chunk to damage: its players are
   // under a key that is no install's.
   bool savedForm = false;
-  size_t firstRecordAt = in.position;
+  const size_t firstRecordAt = in.position;
   bool savedForFound = false;
 
-  for (bool first = true;; first = false) {
+  for (;;) {
     const size_t chunkAt = in.position;
     status = ReadChunk(in, payload, tag);
     if (status == ChunkStatus::kEnd) {
@@ -277,10 +277,7 @@ TPrefs::ChunkParse TPrefs::ParseChunks(const std::vector<uint8_t>& contents,
         installKey = Lower(BytesToString(payload));
         install = &installs[installKey];
         slot = -1;
-        if (first) {
-          savedForm = true;
-          firstRecordAt = chunkAt;
-        }
+        if (chunkAt == firstRecordAt) savedForm = true;
         savedForFound = savedForFound || installKey == parse.firstKey;
         break;
       case 'U': {
