@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text/number_text.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The text without the blanks around it.
 std::string_view Trimmed(std::string_view text) {
@@ -43,27 +43,9 @@ bool IsPlainInteger(std::string_view text) {
 
 bool IsPlainNumber(std::string_view text) {
   const std::string_view number = Trimmed(text);
-  size_t p = 0;
-  if (p < number.size() && (number[p] == '-' || number[p] == '+')) ++p;
-  const auto at = [&](size_t i) { return i < number.size() ? number[i] : '\0'; };
-  const bool hex = at(p) == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') &&
-                   (IsHexDigit(at(p + 2)) || (at(p + 2) == '.' && IsHexDigit(at(p + 3))));
-  bool (*const digit)(char) = hex ? IsHexDigit : IsDigit;
-  if (hex) p += 2;
-  bool any = false;
-  for (; digit(at(p)); ++p) any = true;
-  if (at(p) == '.')
-    for (++p; digit(at(p)); ++p) any = true;
-  if (!any) return false;
-  const char exponent = hex ? 'p' : 'e';
-  if (at(p) == exponent || at(p) == exponent - 'a' + 'A') {
-    size_t q = p + 1;
-    if (at(q) == '+' || at(q) == '-') ++q;
-    if (!IsDigit(at(q))) return false;
-    for (p = q; IsDigit(at(p)); ++p) {
-    }
-  }
-  return p == number.size();
+  float value = 0;
+  const size_t read = base::ReadNumberText(number, value, base::NumberForms::kDecimalOrHexadecimal);
+  return read != 0 && read == number.size();
 }
 
 TString QuotedForMessage(std::string_view text) {
